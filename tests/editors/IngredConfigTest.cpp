@@ -244,7 +244,17 @@ TEST_F(IngredConfig, TheShippedFileDescribesEveryPropertyOfTheDataSetsExemplars)
     cPXIniFile file;
     ASSERT_TRUE(file.SetPath(cPXString(path.c_str())));
     config.Load(file);
-    EXPECT_EQ(config.GetProperties().size(), 20u);
+    // Each property the terrain tuning gives, which the resource browser lists first.
+    std::ifstream tuning(std::string(VH_SOURCE_DIR) + "/data/exemplars/terrain-tuning.txt");
+    size_t given = 0;
+    for (std::string line; std::getline(tuning, line);)
+        if (line.rfind("0x", 0) == 0)
+        {
+            ++given;
+            const Uint32 id = static_cast<Uint32>(std::stoul(line.substr(0, 10), nullptr, 16));
+            EXPECT_NE(config.FindProperty(id), nullptr) << line;
+        }
+    EXPECT_GT(given, 0u);
     for (const auto& [id, info] : config.GetProperties())
     {
         EXPECT_FALSE(info.mName.IsEmpty()) << std::hex << id;

@@ -784,14 +784,9 @@ const sCityPlay& UnpoweredAdvicePlay()
             "vyrapp.PlaceNetwork(\"road\", 4, 20, 28, 20)\n"
             "vyrapp.PlaceZone(1, 4, 18, 19, 19)\n"
             "vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
-            "vyrapp.ZurSpeedFast()\n"
+            "vyrapp.ZurSpeedFast()\n" +
             // Until homes stand beside the plant, however long a loaded machine takes.
-            "local buildings = 0\n"
-            "for i = 1, 60 do\n"
-            "  vyrapp.GameDelay(\"time\", 1000)\n"
-            "  _, buildings = vyrapp.GetOccupantCount(\"Building\")\n"
-            "  if i >= 15 and buildings > 2 then break end\n"
-            "end\n"
+            PassDaysLua(30) + WaitForOccupantsLua("Building", "buildings", 2) +
             "vyrapp.Demolish(21, 15, 27, 19)\n"
             "local _, razed = vyrapp.GetSimulationDate(\"number\")\n"
             // The utilities advisor looks at the city's figures as the days go, and the advisors
@@ -799,7 +794,7 @@ const sCityPlay& UnpoweredAdvicePlay()
             // plant went, and stays up for sixty days, then rests for thirty before it may come up
             // again. The panels are opened 55 days after, counted in the game's days however fast
             // they go, with the game paused so that the warning stays as it stands.
-            "for i = 1, 800 do\n"
+            "while true do\n"
             "  local _, today = vyrapp.GetSimulationDate(\"number\")\n"
             "  if (today or 0) - (razed or 0) >= 55 then break end\n"
             "  vyrapp.GameDelay(\"time\", 250)\n"
@@ -900,7 +895,12 @@ std::string WarningsLua(int months, const std::string& each = "")
            "      \"g_city_i_population\", \"g_power_consumed\", \"g_power_production_capacity\",\n"
            "      \"g_police_coverage_p\", \"g_fire_coverage_p\", \"g_education_coverage_p\",\n"
            "      \"g_tax_rate_r_low\", \"g_police_station_count\", \"g_fire_station_count\",\n"
-           "      \"g_num_educational_buildings\", \"placed\"}) do\n"
+           "      \"g_num_educational_buildings\", \"g_city_r_population\",\n"
+           "      \"g_city_r1_population\", \"g_city_r2_population\", \"g_city_r3_population\",\n"
+           "      \"g_city_cs1_population\", \"g_city_cs2_population\", "
+           "\"g_city_cs3_population\",\n"
+           "      \"g_city_ir_population\", \"g_city_id_population\", \"g_city_im_population\",\n"
+           "      \"g_city_iht_population\", \"placed\"}) do\n"
            "    told[#told + 1] = name .. \"=\" .. tostring(game[name])\n"
            "  end\n"
            "  return table.concat(told, \" \")\n"

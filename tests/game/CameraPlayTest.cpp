@@ -594,6 +594,43 @@ std::optional<std::pair<Uint32, Uint32>> RoadCrossAt(const sScreen& screen)
     return std::nullopt;
 }
 
+// The drag's way on the screen: from the middle of the view, which the drag centred on its
+// first cell, to where the cross ended.
+constexpr double kDragStartX = 320.0, kDragStartY = 240.0;
+
+// Where along the way from the view's middle to the end each cross of the shots stands, and how
+// far off the way it is.
+std::vector<std::pair<double, double>> CrossesAlongTheWay(const std::vector<sScreen>& shots,
+                                                          std::pair<Uint32, Uint32> end)
+{
+    const double wayX = end.first - kDragStartX, wayY = end.second - kDragStartY;
+    const double length = std::hypot(wayX, wayY);
+    std::vector<std::pair<double, double>> crosses;
+    for (const sScreen& shot : shots)
+        if (const auto at = RoadCrossAt(shot))
+        {
+            const double dx = at->first - kDragStartX, dy = at->second - kDragStartY;
+            crosses.emplace_back((dx * wayX + dy * wayY) / length,
+                                 std::abs(dx * wayY - dy * wayX) / length);
+        }
+    return crosses;
+}
+
+// A cross seen on its way, not only at its ends.
+bool CrossSeenOnItsWay(const std::vector<std::pair<double, double>>& crosses, double length)
+{
+    return std::any_of(crosses.begin(), crosses.end(),
+                       [length](const std::pair<double, double>& cross)
+                       { return cross.first > 8.0 && cross.first < length - 8.0; });
+}
+
+// The drag lasts too short a while to wait for a state in it: the screen is taken as often as it
+// can be until the script says the drag is through, and then until the cross is seen where it
+// ended. A loaded machine may draw no frame of the drag's way between two screens: the drag is
+// then played again along the next row, the view again centred on its first cell, until one
+// is seen on its way. The rounds' screens are during_<round>_<n> and after_<round>.
+constexpr int kDrawnDragRounds = 6;
+
 sDrawnDragPlay& DrawnDragPlay()
 {
     static sDrawnDragPlay play = []
@@ -602,20 +639,31 @@ sDrawnDragPlay& DrawnDragPlay()
         sGameRun run{.folderName = "vh-play-drawn-drag"};
         run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
                   "vyrapp.GameDelay(\"time\", 1500)\n"
-                  "vyrapp.TakeSnapshot(\"dragging.bmp\", 0, 0, 8, 8)\n"
-                  "vyrapp.PlaceNetwork(\"road\", 4, 10, 40, 10, true)\n"
-                  "vyrapp.TakeSnapshot(\"dragged.bmp\", 0, 0, 8, 8)\n";
-        // The drag lasts too short a while to wait for a state in it: the screen is taken as
-        // often as it can be until the script says the drag is through, and then until the
-        // cross is seen where it ended.
+                  "for n = 1, " +
+                  std::to_string(kDrawnDragRounds) +
+                  " do\n"
+                  "  vyrapp.TakeSnapshot(\"dragging_\" .. n .. \".bmp\", 0, 0, 8, 8)\n"
+                  "  vyrapp.PlaceNetwork(\"road\", 4, 4 + 6 * n, 40, 4 + 6 * n, true)\n"
+                  "  vyrapp.TakeSnapshot(\"dragged_\" .. n .. \".bmp\", 0, 0, 8, 8)\n"
+                  "  while not io.open(\"again_\" .. n) and not io.open(\"seen.go\") do\n"
+                  "    coroutine.yield()\n"
+                  "  end\n"
+                  "  if io.open(\"seen.go\") then break end\n"
+                  "end\n";
         run.body = "wait_started\n"
-                   "poll=0.05 wait_file dragging.bmp\n"
-                   "n=0\n"
-                   "while [ ! -f \"$folder/dragged.bmp\" ] && [ $n -lt 400 ]; do\n"
-                   "  shoot during$n; n=$((n + 1)); sleep 0.05\n"
-                   "done\n"
-                   "wait_file dragged.bmp\n"
-                   "look after\n";
+                   "for n in $(seq 1 " +
+                   std::to_string(kDrawnDragRounds) +
+                   "); do\n"
+                   "  poll=0.05 wait_file dragging_$n.bmp\n"
+                   "  i=0\n"
+                   "  while [ ! -f \"$folder/dragged_$n.bmp\" ] && [ $i -lt 400 ]; do\n"
+                   "    shoot during_${n}_$i; i=$((i + 1)); sleep 0.05\n"
+                   "  done\n"
+                   "  wait_file dragged_$n.bmp\n"
+                   "  look after_$n after\n"
+                   "  if judged - way_$n; then touch \"$folder/seen.go\"; break; fi\n"
+                   "  touch \"$folder/again_$n\"\n"
+                   "done\n";
         run.looks["after"] = [](const sScreen& shot, const fs::path&, std::string& seen)
         {
             const auto at = RoadCrossAt(shot);
@@ -624,11 +672,34 @@ sDrawnDragPlay& DrawnDragPlay()
                    : "no cross";
             return at && at->first > 360;
         };
+        for (int round = 1; round <= kDrawnDragRounds; ++round)
+            run.looks["way_" + std::to_string(round)] =
+                [round](const sScreen&, const fs::path& folder, std::string& seen)
+            {
+                const std::string name = std::to_string(round);
+                sScreen after;
+                const auto end = after.Read(folder / ("after_" + name + ".ppm"))
+                                     ? RoadCrossAt(after)
+                                     : std::nullopt;
+                if (!end)
+                    return false;
+                const auto crosses = CrossesAlongTheWay(
+                    ReadNumberedShots(folder, "during_" + name + "_", 400), *end);
+                seen = std::to_string(crosses.size()) + " crosses in the drag's screens";
+                return CrossSeenOnItsWay(
+                    crosses, std::hypot(end->first - kDragStartX, end->second - kDragStartY));
+            };
         const sGameRunResult result = RunGame(run);
         if (!TakeRun(play, result))
             return play;
-        play.during = ReadNumberedShots(result.folder, "during", 400);
-        play.afterRead = play.after.Read(result.folder / "after.ppm");
+        // The last round played is the one judged.
+        int last = 1;
+        while (last < kDrawnDragRounds &&
+               fs::exists(result.folder / ("after_" + std::to_string(last + 1) + ".ppm")))
+            ++last;
+        play.during = ReadNumberedShots(result.folder, "during_" + std::to_string(last) + "_", 400);
+        play.afterRead =
+            play.after.Read(result.folder / ("after_" + std::to_string(last) + ".ppm"));
         return play;
     }();
     return play;
@@ -650,19 +721,16 @@ TEST(PlayTest, TheDrawnCursorFollowsAScriptedDrag)
     ASSERT_TRUE(play.afterRead) << play.log;
     const auto end = RoadCrossAt(play.after);
     ASSERT_TRUE(end) << "the cross is where the drag ended\n" << play.log;
-    const double startX = 320.0, startY = 240.0;
-    const double wayX = end->first - startX, wayY = end->second - startY;
+    const double wayX = end->first - kDragStartX, wayY = end->second - kDragStartY;
     const double length = std::hypot(wayX, wayY);
     ASSERT_GT(wayX, 40.0) << "the cross moved along the row: " << end->first << "," << end->second;
+    const std::vector<std::pair<double, double>> crosses = CrossesAlongTheWay(play.during, *end);
     std::vector<double> along;
-    for (const sScreen& shot : play.during)
-        if (const auto at = RoadCrossAt(shot))
-        {
-            const double dx = at->first - startX, dy = at->second - startY;
-            EXPECT_LE(std::abs(dx * wayY - dy * wayX) / length, 6.0)
-                << "the cross at " << at->first << "," << at->second << " is off the way";
-            along.push_back((dx * wayX + dy * wayY) / length);
-        }
+    for (const auto& [at, off] : crosses)
+    {
+        EXPECT_LE(off, 6.0) << "the cross " << at << " along the way is " << off << " off it";
+        along.push_back(at);
+    }
     ASSERT_FALSE(along.empty()) << "no cross while the drag played, in " << play.during.size()
                                 << " screens\n"
                                 << play.log;
@@ -670,8 +738,7 @@ TEST(PlayTest, TheDrawnCursorFollowsAScriptedDrag)
         EXPECT_GE(along[i], along[i - 1] - 2.0) << "the cross goes one way along the row";
     EXPECT_GE(along.front(), -6.0) << "the cross starts in the middle of the view";
     EXPECT_LE(along.back(), length + 6.0) << "the cross goes no farther than the drag";
-    EXPECT_TRUE(std::any_of(along.begin(), along.end(),
-                            [length](double at) { return at > 8.0 && at < length - 8.0; }))
+    EXPECT_TRUE(CrossSeenOnItsWay(crosses, length))
         << "the cross was seen on its way, not only at its ends";
     ExpectCleanRun(play.log, play.errors);
 }

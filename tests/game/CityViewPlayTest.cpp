@@ -1266,6 +1266,12 @@ constexpr std::pair<Uint32, Uint32> kWideCarItem{967, 973};
 constexpr std::pair<Uint32, Uint32> kWideMenuUpArrow{950, 930};
 constexpr std::pair<Uint32, Uint32> kWideJustDrive{944, 644};
 constexpr std::pair<Uint32, Uint32> kWideBriefingPage{1120, 610};
+
+// The car's icon in its red, as the menu draws a car that can be had.
+bool CarIconRed(Uint32 pixel)
+{
+    return (pixel >> 16 & 0xff) > 140 && (pixel >> 8 & 0xff) < 100;
+}
 constexpr std::pair<Uint32, Uint32> kWideDrivePanelPoint{888, 1034};
 
 // A founded city with nothing built, on the full HD screen. The player opens the Drive panel's
@@ -1306,11 +1312,21 @@ const sGameRunResult& FoundedDriveRun()
                    "shoot refused\n" + ClickAt(kWideCarsButton, "1") +
                    "touch \"$folder/grow.go\"\n"
                    "wait_file 'grown_*.bmp'\n" +
-                   openMenu("menu") + ApproachAt(kWideCarItem) + ClickAt(kWideCarItem, "") +
-                   "wait_for briefing " + ScreenPoint(kWideBriefingPage) + " " +
-                   Hex(kMissionBriefingPageFill) + " !=\n" + ClickAt(kWideJustDrive, "") +
-                   "wait_for driving " + ScreenPoint(kWideDrivePanelPoint) + " " +
-                   Hex(kDrivePanelFill) + " !=\n";
+                   // A car is had once a grown home by the road has room for one beside it,
+                   // which a slow city reaches later than its count of buildings: the menu is
+                   // opened and closed again until it offers the car.
+                   "press_until " + ScreenPoint(kWideCarsButton) + " menu\n" +
+                   ApproachAt(kWideCarItem) + ClickAt(kWideCarItem, "") + "wait_for briefing " +
+                   ScreenPoint(kWideBriefingPage) + " " + Hex(kMissionBriefingPageFill) + " !=\n" +
+                   ClickAt(kWideJustDrive, "") + "wait_for driving " +
+                   ScreenPoint(kWideDrivePanelPoint) + " " + Hex(kDrivePanelFill) + " !=\n";
+        run.looks["menu"] = [](const sScreen& shot, const fs::path&, std::string& seen)
+        {
+            const Uint32 item = shot.At(kWideCarItem.first, kWideCarItem.second);
+            seen = "the car's icon in " + Hex(item);
+            return shot.At(kWideMenuUpArrow.first, kWideMenuUpArrow.second) == kDriveMenuArrowOff &&
+                   CarIconRed(item);
+        };
         return RunGame(run);
     }();
     return result;
@@ -1337,7 +1353,7 @@ TEST(PlayTest, TheCarMenuOfAFoundedCityOffersACarOnlyWhereOneCanBeHad)
     const auto [itemX, itemY] = kWideCarItem;
     // The unavailable car's icon is drawn greyed, the available one's in its red.
     const Uint32 greyed = empty.At(itemX, itemY), red = menu.At(itemX, itemY);
-    EXPECT_TRUE((red >> 16 & 0xff) > 140 && (red >> 8 & 0xff) < 100) << Hex(red);
+    EXPECT_TRUE(CarIconRed(red)) << Hex(red);
     EXPECT_NE(greyed, red);
     EXPECT_NE(refused.At(kWideBriefingPage.first, kWideBriefingPage.second),
               kMissionBriefingPageFill)

@@ -300,15 +300,9 @@ const sGameRunResult& ServicesRun()
             run.lua += "placed = placed .. tostring(vyrapp.PlaceLot(" +
                        std::to_string(building.lot) + ", " + std::to_string(building.x) + ", " +
                        std::to_string(building.z) + ", 0))\n";
-        run.lua += "vyrapp.ZurSpeedFast()\n"
-                   "local buildings = 0\n"
-                   "for i = 1, 150 do\n"
-                   "  vyrapp.GameDelay(\"time\", 1000)\n"
-                   "  _, buildings = vyrapp.GetOccupantCount(\"Building\")\n"
-                   "  if buildings >= 20 then break end\n"
-                   "end\n"
+        run.lua += "vyrapp.ZurSpeedFast()\n" + WaitForOccupantsLua("Building", "buildings", 19) +
                    "local _, first = vyrapp.GetSimulationDate(\"number\")\n"
-                   "for i = 1, 400 do\n"
+                   "while true do\n"
                    "  vyrapp.GameDelay(\"time\", 250)\n"
                    "  local _, today = vyrapp.GetSimulationDate(\"number\")\n"
                    "  local _, day = vyrapp.GetSimulationDate(\"day of month\")\n"
@@ -719,13 +713,8 @@ const sGameRunResult& PlugInRun()
                   "vyrapp.PlaceLot(0x6a4e5001, 34, 28, 0)\n"
                   "local clinic = vyrapp.PlaceLot(0x6a4e7101, 6, 34, 0)\n"
                   "local school = vyrapp.PlaceLot(0x6a4e7102, 12, 34, 0)\n"
-                  "vyrapp.ZurSpeedFast()\n"
-                  "local _, first = vyrapp.GetSimulationDate(\"number\")\n"
-                  "for i = 1, 600 do\n"
-                  "  vyrapp.GameDelay(\"time\", 250)\n"
-                  "  local _, today = vyrapp.GetSimulationDate(\"number\")\n"
-                  "  if (today or 0) - (first or 0) >= 45 then break end\n"
-                  "end\n"
+                  "vyrapp.ZurSpeedFast()\n" +
+                  PassDaysLua(45) +
                   "vyrapp.ZurSpeedPause()\n"
                   "local _, buildings = vyrapp.GetOccupantCount(\"Building\")\n"
                   "vyrapp.TakeSnapshot(\"placed_\" .. tostring(clinic) .. \"_\" .. "

@@ -689,8 +689,12 @@ sCranePlay& CranePlay()
                   "local seen = 0\n"
                   // The homes without jobs beside them grow only so far: the game is paused
                   // on the fourth second a site stands, while it still stands.
-                  "for i = 1, 40 do\n"
+                  "local _, first = vyrapp.GetSimulationDate(\"number\")\n"
+                  "local i, today = 0, first\n"
+                  "while today - first < 365 do\n"
+                  "  i = i + 1\n"
                   "  vyrapp.GameDelay(\"time\", 1000)\n"
+                  "  _, today = vyrapp.GetSimulationDate(\"number\")\n"
                   "  local _, sites = vyrapp.GetOccupantCount(\"Construction\")\n"
                   "  if sites > most then most = sites end\n"
                   "  if sites > 0 then\n"

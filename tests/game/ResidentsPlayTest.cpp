@@ -616,10 +616,26 @@ sMoveInPlay& MoveInPlay()
                                     [](const sScreen& shot)
                                     { return PlayDarkPixels(shot, 160, 329, 290, 345); },
                                     10)})},
+            // His name, the sign list left without a choice and her face gone: the dialog
+            // may draw them a frame apart.
             {"stranger",
-             LookAbove(
-                 "dark pixels of his name",
-                 [](const sScreen& shot) { return PlayDarkPixels(shot, 160, 303, 400, 318); }, 20)},
+             LookAll({LookAbove(
+                          "dark pixels of his name",
+                          [](const sScreen& shot)
+                          { return PlayDarkPixels(shot, 160, 303, 400, 318); },
+                          20),
+                      LookBelow(
+                          "dark pixels of a sign",
+                          [](const sScreen& shot)
+                          { return PlayDarkPixels(shot, 160, 329, 290, 345); },
+                          1),
+                      [](const sScreen& shot, const fs::path&, std::string& seen)
+                      {
+                          const Uint32 face = shot.At(kPlayMyPellChosen.first,
+                                                      kPlayMyPellChosen.second);
+                          seen = "the face in " + Hex(face);
+                          return !NearShade(face, 0xc08058);
+                      }})},
             {"first", LookShade(kPlayMyPellChosen, kPlayPortraits[0])},
             {"tool", LookPixel({300, 100}, kPlayMoveInDialogFill, false)},
             {"figures", LookAboveSince("car", "pixels changed since her page with the car",

@@ -35,72 +35,6 @@ constexpr sViewShareRun kViewShareRuns[] = {
 };
 constexpr int kViewShareSteps = 4 * 6;
 
-const sGameRunResult& ViewShareRun(size_t index)
-{
-    static sGameRunResult results[std::size(kViewShareRuns)];
-    static std::once_flag once[std::size(kViewShareRuns)];
-    std::call_once(once[index],
-                   [index]
-                   {
-                       const sViewShareRun& share = kViewShareRuns[index];
-                       sGameRun run;
-                       run.folderName = "vh-play-view-share-" + std::to_string(index);
-                       run.pointer = true;
-                       run.environment = kPlayQuietEnvironment;
-                       run.screen = share.screen;
-                       run.seconds = 600;
-                       const std::string world = std::to_string(share.cells * 16);
-                       run.lua =
-                           "vyrapp.LoadCity(\"\", \"" + std::string(share.size) +
-                           "\", \"empty\")\n"
-                           "vyrapp.GameDelay(\"time\", 1500)\n"
-                           "local extent = " +
-                           world +
-                           "\n"
-                           "local step = 0\n"
-                           "for rotation = 0, 3 do\n"
-                           "  for zoom = 0, 5 do\n"
-                           "    vyrapp[\"Zoom\" .. zoom]()\n"
-                           "    local side = (rotation + zoom) % 4 + 1\n"
-                           "    do\n"
-                           "      local x, z = extent / 2, extent / 2\n"
-                           "      if side == 1 then x = -extent / 3\n"
-                           "      elseif side == 2 then x = extent * 4 / 3\n"
-                           "      elseif side == 3 then z = -extent / 3\n"
-                           "      else z = extent * 4 / 3 end\n"
-                           "      vyrapp.SetViewTarget(\"point\", x, 0, z)\n"
-                           "      vyrapp.GameDelay(\"frames\", 3)\n"
-                           "      step = step + 1\n"
-                           "      vyrapp.TakeSnapshot(\"ready_\" .. step .. \".bmp\", 0, 0, "
-                           "8, 8)\n"
-                           "      while not io.open(\"go_\" .. step) do coroutine.yield() end\n"
-                           "    end\n"
-                           "  end\n"
-                           "  vyrapp.RotateCW()\n"
-                           "end\n";
-                       run.body = "for k in $(seq 1 " + std::to_string(kViewShareSteps) +
-                                  "); do\n"
-                                  "  wait_file \"ready_$k.bmp\"\n"
-                                  "  kill -0 $pid 2>/dev/null || break\n"
-                                  "  xdotool mousemove $((W / 2)) $((H / 2)); sleep 0.2\n"
-                                  "  xdotool mousedown 3; sleep 0.2\n"
-                                  "  xdotool mousemove $((W / 2)) $((H / 2 - 160)); sleep 0.5\n"
-                                  "  xdotool mouseup 3; sleep 0.5\n"
-                                  "  import -window root -depth 8 ppm:- | convert ppm:- -sample "
-                                  "25% \"$folder/edge_$k.ppm\"\n"
-                                  "  touch \"$folder/go_$k\"\n"
-                                  "done\n";
-                       results[index] = RunGame(run);
-                   });
-    return results[index];
-}
-const bool kViewShareRunsPrefetched = []
-{
-    for (size_t i = 0; i < std::size(kViewShareRuns); ++i)
-        PrefetchPlay([i] { ViewShareRun(i); });
-    return true;
-}();
-
 // The ground's area on the screen, in pixels, of a city of that many world units on a side,
 // seen at the zoom (5 is level 4 drawn twice as large).
 double ViewShareCityPixels(double extent, int zoom)
@@ -111,6 +45,107 @@ double ViewShareCityPixels(double extent, int zoom)
     const double pixelsPerUnit = kCellPixels[level] * (zoom == 5 ? 2.0 : 1.0) / 20.905;
     return extent * extent * pixelsPerUnit * pixelsPerUnit * std::sin(kPitch[level]);
 }
+
+// The share of the city's ground a screen of the full size shows at the step's zoom, taken in
+// every `sample`th pixel each way: of the view outside the control bar with its panels and the
+// minimap in the lower left, or of the whole city's ground where it would fill less.
+double ViewShareShown(const sScreen& shot, Uint32 sample, const sViewShareRun& share, int step)
+{
+    const Uint32 width = shot.width * sample, height = shot.height * sample;
+    const Uint32 barRight = 640 / sample, barTop = (height - 190) / sample;
+    const double viewPixels = double(width) * height - 640.0 * 190.0;
+    const int zoom = (step - 1) % 6;
+    size_t grass = 0;
+    for (Uint32 y = 0; y < shot.height; ++y)
+        for (Uint32 x = 0; x < shot.width; ++x)
+            if (!(x < barRight && y >= barTop))
+                grass += Grassy(shot.At(x, y));
+    return double(sample) * sample * static_cast<double>(grass) /
+           std::min(viewPixels, ViewShareCityPixels(share.cells * 16.0, zoom));
+}
+
+const sGameRunResult& ViewShareRun(size_t index)
+{
+    static sGameRunResult results[std::size(kViewShareRuns)];
+    static std::once_flag once[std::size(kViewShareRuns)];
+    std::call_once(
+        once[index],
+        [index]
+        {
+            const sViewShareRun& share = kViewShareRuns[index];
+            sGameRun run;
+            run.folderName = "vh-play-view-share-" + std::to_string(index);
+            run.pointer = true;
+            run.environment = kPlayQuietEnvironment;
+            run.screen = share.screen;
+            run.seconds = 600;
+            const std::string world = std::to_string(share.cells * 16);
+            run.lua = "vyrapp.LoadCity(\"\", \"" + std::string(share.size) +
+                      "\", \"empty\")\n"
+                      "vyrapp.GameDelay(\"time\", 1500)\n"
+                      "local extent = " +
+                      world +
+                      "\n"
+                      "local step = 0\n"
+                      "for rotation = 0, 3 do\n"
+                      "  for zoom = 0, 5 do\n"
+                      "    vyrapp[\"Zoom\" .. zoom]()\n"
+                      "    local side = (rotation + zoom) % 4 + 1\n"
+                      "    do\n"
+                      "      local x, z = extent / 2, extent / 2\n"
+                      "      if side == 1 then x = -extent / 3\n"
+                      "      elseif side == 2 then x = extent * 4 / 3\n"
+                      "      elseif side == 3 then z = -extent / 3\n"
+                      "      else z = extent * 4 / 3 end\n"
+                      "      vyrapp.SetViewTarget(\"point\", x, 0, z)\n"
+                      "      vyrapp.GameDelay(\"frames\", 3)\n"
+                      "      step = step + 1\n"
+                      "      vyrapp.TakeSnapshot(\"ready_\" .. step .. \".bmp\", 0, 0, "
+                      "8, 8)\n"
+                      "      while not io.open(\"go_\" .. step) do coroutine.yield() end\n"
+                      "    end\n"
+                      "  end\n"
+                      "  vyrapp.RotateCW()\n"
+                      "end\n";
+            // A busy machine may lose a drag, or still be bringing the view
+            // back when the screen is taken: the player drags again until the
+            // view has come back, and its screen is kept at a quarter of its size.
+            run.body = "dragged() {\n"
+                       "  xdotool mousemove $((W / 2)) $((H / 2)); sleep 0.2\n"
+                       "  xdotool mousedown 3; sleep 0.2\n"
+                       "  xdotool mousemove $((W / 2)) $((H / 2 - 160)); sleep 0.5\n"
+                       "  xdotool mouseup 3\n"
+                       "  within 8 judged edge_$1 share_$1\n"
+                       "}\n"
+                       "for k in $(seq 1 " +
+                       std::to_string(kViewShareSteps) +
+                       "); do\n"
+                       "  wait_file \"ready_$k.bmp\"\n"
+                       "  kill -0 $pid 2>/dev/null || break\n"
+                       "  await edge_$k \"the city's ground after the drag\" dragged "
+                       "$k\n"
+                       "  convert \"$folder/edge_$k.ppm\" -sample 25% "
+                       "\"$folder/edge_$k.ppm\"\n"
+                       "  touch \"$folder/go_$k\"\n"
+                       "done\n";
+            for (int step = 1; step <= kViewShareSteps; ++step)
+                run.looks["share_" + std::to_string(step)] =
+                    [&share, step](const sScreen& shot, const fs::path&, std::string& seen)
+                {
+                    const double shown = ViewShareShown(shot, 1, share, step);
+                    seen = std::to_string(int(shown * 100)) + " percent of the city's ground";
+                    return shown >= 0.1;
+                };
+            results[index] = RunGame(run);
+        });
+    return results[index];
+}
+const bool kViewShareRunsPrefetched = []
+{
+    for (size_t i = 0; i < std::size(kViewShareRuns); ++i)
+        PrefetchPlay([i] { ViewShareRun(i); });
+    return true;
+}();
 
 class ViewSharePlayTest : public ::testing::TestWithParam<size_t>
 {
@@ -138,11 +173,6 @@ TEST_P(ViewSharePlayTest, TheViewShowsAShareOfTheCitysGroundAfterEveryDrag)
     const sGameRunResult& run = ViewShareRun(GetParam());
     if (!run.skipped.empty())
         GTEST_SKIP() << run.skipped;
-    Uint32 width = 0, height = 0;
-    ASSERT_EQ(std::sscanf(share.screen, "%ux%u", &width, &height), 2);
-    // The control bar with its panels and the minimap stands in the lower left.
-    const Uint32 barRight = 640 / 4, barTop = (height - 190) / 4;
-    const double viewPixels = double(width) * height - 640.0 * 190.0;
     double least = 1.0;
     int leastStep = 0;
     for (int step = 1; step <= kViewShareSteps; ++step)
@@ -155,13 +185,7 @@ TEST_P(ViewSharePlayTest, TheViewShowsAShareOfTheCitysGroundAfterEveryDrag)
         ASSERT_TRUE(shot.Read(run.folder / ("edge_" + std::to_string(step) + ".ppm")))
             << "step " << step << "\n"
             << run.log;
-        size_t grass = 0;
-        for (Uint32 y = 0; y < shot.height; ++y)
-            for (Uint32 x = 0; x < shot.width; ++x)
-                if (!(x < barRight && y >= barTop))
-                    grass += Grassy(shot.At(x, y));
-        const double shown = 16.0 * static_cast<double>(grass) /
-                             std::min(viewPixels, ViewShareCityPixels(share.cells * 16.0, zoom));
+        const double shown = ViewShareShown(shot, 4, share, step);
         EXPECT_GE(shown, 0.1);
         if (shown < least)
             least = shown, leastStep = step;
