@@ -50,15 +50,16 @@ advisor_heads = { head(0x19), head(0x15), head(0x16), head(0x17), head(0x18), he
 -- A figure the advisors published, or 0 before they have.
 local function figure(name) return game[name] or 0 end
 
--- Whether the city's residents outnumber its jobs by half, or those of one wealth the jobs that
--- hire them by more than twice, in a town of any size: a hamlet of forty homes without a job
+-- Whether the city's residents are more than twice its jobs (about half of them work), or those
+-- of one wealth the jobs that hire them by more than two and a half times, in a town of any
+-- size: a hamlet of forty homes without a job
 -- empties as surely as a city. The residents of low wealth work in corner shops, farms and
 -- works, those of middle wealth in shops and factories, those of high wealth in boutiques and
 -- laboratories. The first few homes, which come before any job, are let be.
 function homes_lack_jobs()
   local residents = figure('g_city_r_population')
   if residents > 30 and
-      residents > 1.5 * (figure('g_city_c_population') + figure('g_city_i_population')) then
+      residents > 2 * (figure('g_city_c_population') + figure('g_city_i_population')) then
     return true
   end
   local wealths = {

@@ -67,7 +67,10 @@ TEST_F(DataSetAdvice, HomesLackJobsWhenTheyOutnumberTheJobsThatHireThem)
          "g_city_r1_population = 240, g_city_cs1_population = 70, g_city_id_population = 150,"
          "g_city_r3_population = 120, g_city_cs3_population = 40, g_city_iht_population = 30",
          false},
-        {"g_city_r_population = 616, g_city_c_population = 167, g_city_i_population = 240", true},
+        // About half of a city's residents work: a city of the economy's plays, with half as
+        // many jobs as residents and a few more, needs none; one with fewer does.
+        {"g_city_r_population = 704, g_city_c_population = 189, g_city_i_population = 263", false},
+        {"g_city_r_population = 616, g_city_c_population = 120, g_city_i_population = 180", true},
         // A town of any size: the one of 177 residents that all left for want of a job.
         {"g_city_r_population = 150, g_city_c_population = 10", true},
         {"g_city_r_population = 177, g_city_r1_population = 177", true},

@@ -125,13 +125,18 @@ TEST(PlayTest, ThreeMinutesInAGrownCityKeepEverySoundTheyShouldHave)
             longest = run, end = frame;
     }
     EXPECT_LE(longest, 882u) << "silent from second " << double(end - longest - listen / 2) / 44100;
-    // The hum's tone fades over each of its four seconds, so near its end it is weak anyway: a
-    // break is a fall to nothing within 80 ms from a strength near its peak.
-    const std::vector<double> hum =
+    // The hum's tone fades over each of its four seconds, so near its end it is weak anyway,
+    // and the other sounds beat against it there: the strength of one 40 ms stretch leaps and
+    // dips. A break is a fall to nothing, held for 120 ms, from a strength near its peak: the
+    // strengths are taken three stretches at a time.
+    const std::vector<double> stretches =
         PitchEnvelope(output, listen / 2, listened / 2, 1764, kBuildingsHumHertz);
+    std::vector<double> hum;
+    for (std::size_t i = 2; i < stretches.size(); ++i)
+        hum.push_back((stretches[i - 2] + stretches[i - 1] + stretches[i]) / 3.0);
     const double peak = hum.empty() ? 0.0 : *std::max_element(hum.begin(), hum.end());
-    for (std::size_t i = 2; i < hum.size(); ++i)
-        EXPECT_FALSE(hum[i] < 0.1 * hum[i - 2] && hum[i - 2] > 0.3 * peak)
+    for (std::size_t i = 3; i < hum.size(); ++i)
+        EXPECT_FALSE(hum[i] < 0.1 * hum[i - 3] && hum[i - 3] > 0.3 * peak)
             << "the hum broke off at second " << double(i) * 0.04;
     ExpectCleanRun(play.log, play.errors);
 }

@@ -643,12 +643,12 @@ TEST(PlayTest, OpeningACityShowsTheLoadingScreenBeforeTheCity)
     // The status line comes with an empty tip line; the tips follow, a new one each second.
     ASSERT_TRUE(LoadingTipped(play.tip)) << "no tip";
     // The screen turns to the next tip when the loader reports a step a second or more after
-    // the last turn; on a loaded machine one step may take well over a second. So the tips' turn
-    // is looked at only when the loading screen stood two seconds past its first tip.
-    if (play.nextMilliseconds >= 2000)
+    // the last turn; on a loaded machine one step may take well over a second, and be the last.
+    // So the tips' turn is looked at while the loading screen still stands.
+    if (!LoadedCity(play.next))
         EXPECT_TRUE(LoadingTipped(play.next) && !SameLoadingTip(play.tip, play.next))
             << "the tip stayed the same";
-    else if (LoadedCity(play.next))
+    else
         std::cerr << "[play] the city opened " << play.nextMilliseconds
                   << " ms after its first tip, too soon for the next one\n";
     // The loading screen stays until the city shows, which comes last.

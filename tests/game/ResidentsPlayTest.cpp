@@ -137,6 +137,13 @@ bool NearShade(Uint32 pixel, Uint32 colour)
     return true;
 }
 
+// Pixels of the rectangle that are near white: the panel's captions.
+size_t PlayLightPixels(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right, Uint32 bottom)
+{
+    return ViewPixels(screen, left, top, right, bottom,
+                      [&](Uint32 pixel) { return NearShade(pixel, 0xf0f0f0); });
+}
+
 Uint32 At(const sScreen& shot, std::pair<Uint32, Uint32> point)
 {
     return shot.At(point.first, point.second);
@@ -591,8 +598,7 @@ sMoveInPlay& MoveInPlay()
                    // Each page and dialog is shot once it shows what the player waits for: her
                    // advice, her name, the car and the figure.
                    "[ -z \"$moved\" ] || wait_count movedin 35 310 105 18 '" + dark + "' -gt 20\n" +
-                   ClickAt(kPlayPellAbout, "", 1, "0.3") +
-                   "wait_count about 15 305 185 15 'r>0.85 && g>0.85 && b>0.85' -gt 30\n" +
+                   ClickAt(kPlayPellAbout, "", 1, "0.3") + "look about\n" +
                    ClickAt(kPlayPellAdvice, "", 1, "0.3") + "wait_for back 150 380 243424 =\n" +
                    ClickAt(kPlayPellCar, "", 1, "0.3") + "wait_count cars 104 121 1 1 '" + red +
                    "' -gt 0\n" + ClickAt(kPlayChoiceFirstCar, "0.5", 1, "0.3") +
@@ -600,8 +606,7 @@ sMoveInPlay& MoveInPlay()
                    "' -gt 0\n" + ClickAt(kPlayPellFigure, "", 1, "0.3") + "look figures\n" +
                    ClickAt(kPlayChoiceFirstFigure, "0.5", 1, "0.3") +
                    ClickAt(kPlayChoiceFigureOK, "", 1, "0.3") + "wait_count figure 388 357 1 1 '" +
-                   blue + "' -gt 0\n" + ClickAt(kPlayPellCard, "", 1, "0.3") +
-                   "wait_count card 15 305 185 15 'r>0.85 && g>0.85 && b>0.85' -gt 30\n";
+                   blue + "' -gt 0\n" + ClickAt(kPlayPellCard, "", 1, "0.3") + "look card\n";
         run.looks = {
             {"city",
              LookAll({LookCityDrawn(), LookAbove(
@@ -619,24 +624,53 @@ sMoveInPlay& MoveInPlay()
             // His name, the sign list left without a choice and her face gone: the dialog
             // may draw them a frame apart.
             {"stranger",
-             LookAll({LookAbove(
-                          "dark pixels of his name",
-                          [](const sScreen& shot)
-                          { return PlayDarkPixels(shot, 160, 303, 400, 318); },
-                          20),
-                      LookBelow(
-                          "dark pixels of a sign",
-                          [](const sScreen& shot)
-                          { return PlayDarkPixels(shot, 160, 329, 290, 345); },
-                          1),
-                      [](const sScreen& shot, const fs::path&, std::string& seen)
-                      {
-                          const Uint32 face = shot.At(kPlayMyPellChosen.first,
-                                                      kPlayMyPellChosen.second);
-                          seen = "the face in " + Hex(face);
-                          return !NearShade(face, 0xc08058);
-                      }})},
+             LookAll(
+                 {LookAbove(
+                      "dark pixels of his name",
+                      [](const sScreen& shot) { return PlayDarkPixels(shot, 160, 303, 400, 318); },
+                      20),
+                  LookBelow(
+                      "dark pixels of a sign",
+                      [](const sScreen& shot) { return PlayDarkPixels(shot, 160, 329, 290, 345); },
+                      1),
+                  [](const sScreen& shot, const fs::path&, std::string& seen)
+                  {
+                      const Uint32 face =
+                          shot.At(kPlayMyPellChosen.first, kPlayMyPellChosen.second);
+                      seen = "the face in " + Hex(face);
+                      return !NearShade(face, 0xc08058);
+                  }})},
             {"first", LookShade(kPlayMyPellChosen, kPlayPortraits[0])},
+            // A page is drawn whole a frame after its button: her name, wealth and sign on her
+            // information page; her name on her card, with her advice list and car gone.
+            {"about",
+             LookAll(
+                 {LookAbove(
+                      "light pixels of her name",
+                      [](const sScreen& shot) { return PlayLightPixels(shot, 15, 305, 200, 320); },
+                      30),
+                  LookAbove(
+                      "light pixels of her wealth",
+                      [](const sScreen& shot) { return PlayLightPixels(shot, 215, 305, 260, 320); },
+                      5),
+                  LookAbove(
+                      "light pixels of her sign",
+                      [](const sScreen& shot) { return PlayLightPixels(shot, 272, 305, 340, 320); },
+                      10)})},
+            {"card", LookAll({LookAbove(
+                                  "light pixels of her name",
+                                  [](const sScreen& shot)
+                                  { return PlayLightPixels(shot, 15, 305, 200, 320); },
+                                  30),
+                              [](const sScreen& shot, const fs::path&, std::string& seen)
+                              {
+                                  const Uint32 list = shot.At(150, 380) & 0xffffff;
+                                  const Uint32 car = shot.At(kPlayPellCarPicture.first,
+                                                             kPlayPellCarPicture.second);
+                                  seen = "the advice list's place in " + Hex(list) +
+                                         ", the car's in " + Hex(car);
+                                  return list == 0x243424u && !NearShade(car, 0x9e3529);
+                              }})},
             {"tool", LookPixel({300, 100}, kPlayMoveInDialogFill, false)},
             {"figures", LookAboveSince("car", "pixels changed since her page with the car",
                                        DifferingPixels, 5000)}};
@@ -693,13 +727,6 @@ size_t PlayBalloonTextPixels(const sScreen& screen)
     if (right < left + 8 || bottom < top + 8)
         return 0;
     return PlayDarkPixels(screen, left + 6, top + 3, right - 5, top + (bottom - top) * 2 / 5);
-}
-
-// Pixels of the rectangle that are near white: the panel's captions.
-size_t PlayLightPixels(const sScreen& screen, Uint32 left, Uint32 top, Uint32 right, Uint32 bottom)
-{
-    return ViewPixels(screen, left, top, right, bottom,
-                      [&](Uint32 pixel) { return NearShade(pixel, 0xf0f0f0); });
 }
 
 } // namespace
