@@ -176,40 +176,15 @@ cIKWUnknown* cKWLuaScriptListWin::Create()
     return static_cast<cIKWWin*>(new cKWLuaScriptListWin());
 }
 
-cKWLuaScriptListWin::cKWLuaScriptListWin() = default;
+cKWLuaScriptListWin::cKWLuaScriptListWin() : cKWLuaServerWin(kKWLuaScriptListWinCID, kListMessages)
+{
+}
 
 cKWLuaScriptListWin::~cKWLuaScriptListWin() = default;
 
-bool cKWLuaScriptListWin::QueryInterface(Uint32 iid, void** out)
-{
-    if (iid == kKWLuaScriptListWinCID)
-    {
-        *out = this;
-        AddRef();
-        return true;
-    }
-    if (iid == kKWMessageTargetIID)
-    {
-        *out = static_cast<cIKWMessageTarget*>(this);
-        AddRef();
-        return true;
-    }
-    return KWWinGen::QueryInterface(iid, out);
-}
-
 bool cKWLuaScriptListWin::Init()
 {
-    if (IsInitialized())
-        return true;
-    KWGetSystemService(kKWLuaScriptServerSystemServiceID, kKWLuaScriptServerIID, mpServer);
-    SetFlag(kKWWinFlagPixelBuffer, true);
-    cIKWWinGen* gen = GetGenInterface();
-    gen->SetGenFlag(kKWWinGenFlagMoveable | kKWWinGenFlagCloseVisible, true);
-    gen->SetGenFlag(kKWWinGenFlagCloseDisabled | kKWWinGenFlagDefaultKeys, false);
-    KWWinGen::Init();
-    _RegisterMessages(true);
-    if (cIKWWinMgr* manager = GetWinMgr())
-        manager->PostWinMsg(this, kKWWinMsgLuaDebugRefresh, 0, 0, 0);
+    _StartFollowing();
     return true;
 }
 
@@ -221,18 +196,6 @@ bool cKWLuaScriptListWin::Shutdown()
     mpGrid.Reset();
     _RegisterMessages(false);
     return KWWinGen::Shutdown();
-}
-
-void cKWLuaScriptListWin::_RegisterMessages(bool on)
-{
-    if (on == mbRegistered)
-        return;
-    auto* target = static_cast<cIKWMessageTarget*>(this);
-    if (on)
-        KWAddNotifications(kListMessages, target);
-    else
-        KWRemoveNotifications(kListMessages, target);
-    mbRegistered = on;
 }
 
 bool cKWLuaScriptListWin::DoWinMsg(const KWWinMsg& msg)

@@ -100,43 +100,17 @@ cIKWUnknown* cKWLuaScriptViewWin::Create()
     return static_cast<cIKWWin*>(new cKWLuaScriptViewWin());
 }
 
-cKWLuaScriptViewWin::cKWLuaScriptViewWin() = default;
+cKWLuaScriptViewWin::cKWLuaScriptViewWin() : cKWLuaServerWin(kKWLuaScriptViewWinCID, kViewMessages)
+{
+}
 
 cKWLuaScriptViewWin::~cKWLuaScriptViewWin() = default;
 
-bool cKWLuaScriptViewWin::QueryInterface(Uint32 iid, void** out)
-{
-    if (iid == kKWMessageTargetIID)
-    {
-        *out = static_cast<cIKWMessageTarget*>(this);
-        AddRef();
-        return true;
-    }
-    if (iid == kKWLuaScriptViewWinCID)
-    {
-        *out = this;
-        AddRef();
-        return true;
-    }
-    return KWWinGen::QueryInterface(iid, out);
-}
-
 bool cKWLuaScriptViewWin::Init()
 {
-    if (IsInitialized())
-        return true;
-    KWGetSystemService(kKWLuaScriptServerSystemServiceID, kKWLuaScriptServerIID, mpServer);
-    SetFlag(kKWWinFlagPixelBuffer, true);
-    cIKWWinGen* gen = GetGenInterface();
-    gen->SetGenFlag(kKWWinGenFlagMoveable | kKWWinGenFlagCloseVisible, true);
-    gen->SetGenFlag(kKWWinGenFlagCloseDisabled | kKWWinGenFlagDefaultKeys, false);
-    KWWinGen::Init();
-    _RegisterMessages(true);
-    if (cIKWWinMgr* manager = GetWinMgr())
-    {
-        manager->PostWinMsg(this, kKWWinMsgLuaDebugRefresh, 0, 0, 0);
-        manager->PostWinMsg(this, kKWWinMsgLuaDebugPoll, 0, 0, 0);
-    }
+    if (_StartFollowing())
+        if (cIKWWinMgr* manager = GetWinMgr())
+            manager->PostWinMsg(this, kKWWinMsgLuaDebugPoll, 0, 0, 0);
     return true;
 }
 
@@ -156,18 +130,6 @@ bool cKWLuaScriptViewWin::Shutdown()
     mpFont.Reset();
     _RegisterMessages(false);
     return KWWinGen::Shutdown();
-}
-
-void cKWLuaScriptViewWin::_RegisterMessages(bool on)
-{
-    if (on == mbRegistered)
-        return;
-    auto* target = static_cast<cIKWMessageTarget*>(this);
-    if (on)
-        KWAddNotifications(kViewMessages, target);
-    else
-        KWRemoveNotifications(kViewMessages, target);
-    mbRegistered = on;
 }
 
 bool cKWLuaScriptViewWin::DoMessage(cIKWMessage* message)
