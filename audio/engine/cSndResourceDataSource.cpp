@@ -7,29 +7,6 @@ cSndResourceDataSource::~cSndResourceDataSource()
     PXFree(mpLockBlock);
 }
 
-bool cSndResourceDataSource::QueryInterface(Uint32 iid, void** out)
-{
-    if (!out || (iid != kKWUnknownIID && iid != kSndDataSourceIID))
-        return false;
-    *out = static_cast<cISndDataSource*>(this);
-    AddRef();
-    return true;
-}
-
-Uint32 cSndResourceDataSource::AddRef()
-{
-    return mRefCount.fetch_add(1) + 1;
-}
-
-Uint32 cSndResourceDataSource::Release()
-{
-    const Uint32 previous = mRefCount.fetch_sub(1);
-    if (previous > 1)
-        return previous - 1;
-    delete this;
-    return 0;
-}
-
 bool cSndResourceDataSource::SetResourceKey(const cKWPersistResourceKey& key)
 {
     mKey = key;

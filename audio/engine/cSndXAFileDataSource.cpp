@@ -20,41 +20,6 @@ cIKWUnknown* cSndXAFileDataSource::Create()
     return static_cast<cISndDataSource*>(new cSndXAFileDataSource());
 }
 
-bool cSndXAFileDataSource::QueryInterface(Uint32 iid, void** out)
-{
-    if (!out || (iid != kKWUnknownIID && iid != kSndDataSourceIID))
-        return false;
-    *out = static_cast<cISndDataSource*>(this);
-    AddRef();
-    return true;
-}
-
-Uint32 cSndXAFileDataSource::AddRef()
-{
-    return mRefCount.fetch_add(1) + 1;
-}
-
-Uint32 cSndXAFileDataSource::Release()
-{
-    const Uint32 previous = mRefCount.fetch_sub(1);
-    if (previous > 1)
-        return previous - 1;
-    delete this;
-    return 0;
-}
-
-bool cSndXAFileDataSource::SetFileName(const char* path)
-{
-    mFileName.FromChar(path);
-    return true;
-}
-
-bool cSndXAFileDataSource::GetFileName(cIKWString& out)
-{
-    out.Copy(mFileName);
-    return true;
-}
-
 bool cSndXAFileDataSource::_Fail(eError error)
 {
     mLastError = error;
@@ -220,12 +185,5 @@ bool cSndXAFileDataSource::Lock(void** data, Uint32* size)
         *data = mpLockBlock;
     if (size)
         *size = got;
-    return true;
-}
-
-bool cSndXAFileDataSource::Unlock()
-{
-    PXFree(mpLockBlock);
-    mpLockBlock = nullptr;
     return true;
 }
