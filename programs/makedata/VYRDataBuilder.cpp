@@ -440,6 +440,22 @@ private:
         return {fs::relative(path, fs::absolute(mBuild.sourceFolder).parent_path()).string(), line};
     }
 
+    struct sSourceLine
+    {
+        std::string text;
+        sWhere where;
+    };
+    // The lines of a source file that are neither blank nor a comment, each with its place.
+    std::vector<sSourceLine> _SourceLines(const fs::path& path,
+                                          const std::vector<std::string>& lines) const
+    {
+        std::vector<sSourceLine> out;
+        for (Uint32 i = 0; i < lines.size(); ++i)
+            if (!IsBlankOrComment(lines[i]))
+                out.push_back({lines[i], SourceWhere(path, i + 1)});
+        return out;
+    }
+
     // The launcher's settings, "launcher/launcher.ini" beside the game's folder: one choice for
     // each language folder of the data folder, English first, each writing the language's
     // registry value that the game reads at start and rewriting the game's shortcuts without
@@ -533,12 +549,10 @@ private:
     void _CheckIni(const fs::path& path, const std::vector<std::string>& lines)
     {
         bool inSection = false;
-        for (Uint32 i = 0; i < lines.size(); ++i)
+        for (const sSourceLine& source : _SourceLines(path, lines))
         {
-            const std::string& line = lines[i];
-            if (IsBlankOrComment(line))
-                continue;
-            const sWhere where = SourceWhere(path, i + 1);
+            const std::string& line = source.text;
+            const sWhere& where = source.where;
             if (line[0] == '[')
             {
                 if (line.find(']') == std::string::npos)
@@ -563,11 +577,10 @@ private:
         _CheckIni(path, lines);
         std::string section;
         std::map<Uint32, Uint32> ids;
-        for (Uint32 i = 0; i < lines.size(); ++i)
+        for (const sSourceLine& source : _SourceLines(path, lines))
         {
-            const std::string& line = lines[i];
-            if (IsBlankOrComment(line))
-                continue;
+            const std::string& line = source.text;
+            const sWhere& where = source.where;
             if (line[0] == '[')
             {
                 section = line.substr(1, line.find(']') - 1);
@@ -575,7 +588,6 @@ private:
             }
             if (section != "Font Styles")
                 continue;
-            const sWhere where = SourceWhere(path, i + 1);
             const std::string value = line.substr(line.find('=') + 1);
             sKWFontStyle style;
             KWParseFontStyle(value.c_str(), static_cast<Uint32>(value.size()), style);
@@ -583,7 +595,7 @@ private:
                 Refuse(where, "a font style needs a face and a size");
             if (style.fontId == 0)
                 Refuse(where, "a font style needs its id");
-            if (!ids.emplace(style.fontId, i + 1).second)
+            if (!ids.emplace(style.fontId, where.line).second)
                 Refuse(where, "the style id is given on line " + std::to_string(ids[style.fontId]));
         }
     }
@@ -657,12 +669,11 @@ private:
     {
         const fs::path path = Source("manifest.txt");
         const std::vector<std::string> lines = Lines(ReadWhole(path, SourceWhere(path, 0)));
-        for (Uint32 i = 0; i < lines.size(); ++i)
+        for (const sSourceLine& source : _SourceLines(path, lines))
         {
-            if (IsBlankOrComment(lines[i]))
-                continue;
-            const sWhere where = SourceWhere(path, i + 1);
-            std::istringstream in(lines[i]);
+            const std::string& line = source.text;
+            const sWhere& where = source.where;
+            std::istringstream in(line);
             std::vector<std::string> words;
             // A word with blanks in it is quoted.
             for (std::string word; in >> std::quoted(word);)
@@ -1255,12 +1266,11 @@ private:
     void _AddTexts(const fs::path& path)
     {
         const std::vector<std::string> lines = Lines(ReadWhole(path, SourceWhere(path, 0)));
-        for (Uint32 i = 0; i < lines.size(); ++i)
+        for (const sSourceLine& source : _SourceLines(path, lines))
         {
-            if (IsBlankOrComment(lines[i]))
-                continue;
-            const sWhere where = SourceWhere(path, i + 1);
-            std::istringstream in(lines[i]);
+            const std::string& line = source.text;
+            const sWhere& where = source.where;
+            std::istringstream in(line);
             std::string group;
             std::string instance;
             in >> group >> instance;
@@ -2854,12 +2864,11 @@ private:
         definition->SetKey(key);
         sWritten written{kBaseFile, key, SourceWhere(path, 1), sWritten::kDefinition, {}};
         std::map<Uint32, std::pair<Uint32, Uint32>> registers;
-        for (Uint32 i = 0; i < lines.size(); ++i)
+        for (const sSourceLine& source : _SourceLines(path, lines))
         {
-            if (IsBlankOrComment(lines[i]))
-                continue;
-            const sWhere where = SourceWhere(path, i + 1);
-            std::istringstream in(lines[i]);
+            const std::string& line = source.text;
+            const sWhere& where = source.where;
+            std::istringstream in(line);
             std::string number, equals, value, more;
             in >> number >> equals >> value;
             if (equals != "=" || value.empty() || (in >> more && more[0] != '#'))
@@ -2867,7 +2876,7 @@ private:
             const Uint32 id = SndRegisterId(Number(number, kLastTrackRegister, where));
             const Uint32 bits = value.compare(0, 2, "0x") == 0 ? Hex(value, where)
                                                                : Number(value, 999999999, where);
-            if (!registers.emplace(id, std::pair(bits, i + 1)).second)
+            if (!registers.emplace(id, std::pair(bits, where.line)).second)
                 Refuse(where, "register " + number + " is given on an earlier line");
             definition->SetValue(id, AnyUint32(bits));
         }
@@ -3251,17 +3260,15 @@ private:
                 Refuse(SourceWhere(path, sectionLine),
                        "the intersection rule reader makes no rule of the section");
         };
-        for (Uint32 i = 0; i < lines.size(); ++i)
+        for (const sSourceLine& source : _SourceLines(path, lines))
         {
-            const std::string& line = lines[i];
-            if (IsBlankOrComment(line))
-                continue;
-            const sWhere where = SourceWhere(path, i + 1);
+            const std::string& line = source.text;
+            const sWhere& where = source.where;
             if (line[0] == '[')
             {
                 closeSection();
                 section = line.substr(1, line.find(']') - 1);
-                sectionLine = i + 1;
+                sectionLine = where.line;
                 sectionText = line + "\n";
                 if (reader != "intersections" && !_KnownRuleSection(reader, section))
                     Refuse(where, "no reader reads the section \"" + section + "\"");
