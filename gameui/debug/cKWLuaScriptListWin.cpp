@@ -126,7 +126,18 @@ bool ShowScriptListWin(bool show)
     cIKWWin* root = _ListRoot();
     if (!manager || !root)
         return false;
-    cIKWWin* existing = root->FindWindowByID(kKWLuaScriptListWinID);
+    cKWRefPtr<cIKWWin> made;
+    if (const std::optional<bool> answer =
+            KWLuaShowDebugWindow(manager, root, root->FindWindowByID(kKWLuaScriptListWinID), show,
+                                 kKWLuaScriptListLayoutInstance, kKWLuaScriptListWinID, made))
+        return *answer;
+    return made.get() != nullptr;
+}
+
+std::optional<bool> KWLuaShowDebugWindow(cIKWWinMgr* manager, cIKWWin* root, cIKWWin* existing,
+                                         bool show, Uint32 layoutInstance, Uint32 windowId,
+                                         cKWRefPtr<cIKWWin>& made)
+{
     if (!show)
         return KWLuaCloseDebugWindow(manager, existing);
     if (existing)
@@ -134,13 +145,12 @@ bool ShowScriptListWin(bool show)
         existing->Show();
         return true;
     }
-    cKWRefPtr<cIKWWin> made;
     made.Attach(CreateWindowFromLayout(
-        cKWPersistResourceKey(0, kKWLuaScriptListLayoutGroup, kKWLuaScriptListLayoutInstance), root,
-        kKWLuaScriptListWinID));
-    // Drawn for the smallest screen: on a larger one it stands in the middle.
+        cKWPersistResourceKey(0, kKWLuaScriptListLayoutGroup, layoutInstance), root, windowId));
+    // Drawn for the smallest screen: on a larger one it stands in the middle, the script's view
+    // over the list.
     KWWinCentreLayoutScreen(made.get());
-    return made.get() != nullptr;
+    return std::nullopt;
 }
 
 void KWLuaRegisterScriptDebugCommands(bool on)

@@ -3,6 +3,8 @@
 #include "gameui/debug/cKWLuaServerWin.h"
 #include "util/cKWRefPtr.h"
 
+#include <optional>
+
 class cIKWLuaScriptServer;
 class cIKWWin;
 class cIKWWinMgr;
@@ -35,6 +37,12 @@ bool ShowScriptListWin(bool show);
 void KWLuaRegisterScriptDebugCommands(bool on);
 // Destroys a debugger window; when it held the keys they go back to the screen below it.
 bool KWLuaCloseDebugWindow(cIKWWinMgr* manager, cIKWWin* window);
+// Closes the debugger window that is not to be shown, or shows it where it exists: the answer
+// then. Otherwise none, and made holds the window made from its layout under root, centred for
+// the screen it was drawn for (null when the layout makes none).
+std::optional<bool> KWLuaShowDebugWindow(cIKWWinMgr* manager, cIKWWin* root, cIKWWin* existing,
+                                         bool show, Uint32 layoutInstance, Uint32 windowId,
+                                         cKWRefPtr<cIKWWin>& made);
 
 // The developer window that lists the running scripts of the script server and pauses,
 // continues, stops, loads and views them. It follows the server's messages to stay current.

@@ -72,20 +72,11 @@ bool ShowScriptViewWin(Sint32 scriptId, bool show)
     cIKWWin* root = manager ? manager->GetMainWindow() : nullptr;
     if (!root)
         return false;
-    cKWLuaScriptViewWin* existing = _FindScriptViewWin(root, scriptId);
-    if (!show)
-        return KWLuaCloseDebugWindow(manager, existing);
-    if (existing)
-    {
-        existing->Show();
-        return true;
-    }
     cKWRefPtr<cIKWWin> made;
-    made.Attach(CreateWindowFromLayout(
-        cKWPersistResourceKey(0, kKWLuaScriptListLayoutGroup, kKWLuaScriptViewLayoutInstance), root,
-        kKWLuaScriptViewWinID));
-    // Drawn for the smallest screen: on a larger one it stands in the middle, over the list.
-    KWWinCentreLayoutScreen(made.get());
+    if (const std::optional<bool> answer =
+            KWLuaShowDebugWindow(manager, root, _FindScriptViewWin(root, scriptId), show,
+                                 kKWLuaScriptViewLayoutInstance, kKWLuaScriptViewWinID, made))
+        return *answer;
     cKWRefPtr<cIKWMessageTarget> target;
     if (!made || !made->QueryInterface(kKWMessageTargetIID, target.AsPPVoid()) || !target)
         return false;
