@@ -1,5 +1,8 @@
 #include "audio/engine/cSndResourceDataSource.h"
 
+#include "resdb/cIKWDBRecord.h"
+#include "resdb/cIKWPersistResourceManager.h"
+#include "resdb/cKWPersistResourceManagerPtr.h"
 #include "util/PXMemory.h"
 
 cSndResourceDataSource::~cSndResourceDataSource()
@@ -80,5 +83,15 @@ bool cSndResourceDataSource::SetValid(bool valid)
 bool cSndResourceDataSource::SetPosition(Uint32 position)
 {
     mPosition = position;
+    return true;
+}
+
+bool cSndResourceDataSource::_OpenKeyRecord(cKWRefPtr<cIKWDBRecord>& record) const
+{
+    cIKWPersistResourceManager* resources = KWGetCachedResourceManager();
+    cIKWDBRecord* raw = nullptr;
+    if (!resources || !resources->OpenRecord(mKey, &raw, false) || !raw)
+        return false;
+    record.Attach(raw);
     return true;
 }

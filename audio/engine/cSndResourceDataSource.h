@@ -2,6 +2,9 @@
 
 #include "audio/engine/cSndCountedDataSource.h"
 #include "resdb/cKWPersistResourceKey.h"
+#include "util/cKWRefPtr.h"
+
+class cIKWDBRecord;
 
 // What the data sources of sound resources keep alike: their count, their key, the validity once
 // probed, the position counter and the block a lock holds the whole sound in. Each kind decodes
@@ -34,6 +37,8 @@ protected:
     virtual bool _Probe() = 0;
     // Lets go of a lock however deep.
     void _DiscardLock();
+    // The key's record opened for reading into record; false, record untouched, without one.
+    bool _OpenKeyRecord(cKWRefPtr<cIKWDBRecord>& record) const;
 
     cKWPersistResourceKey mKey;
     Uint32 mPosition = 0;

@@ -47,11 +47,8 @@ bool cSndXAResourceDataSource::Open()
         // Only the record: a lock's block outlives a rewind.
         _CloseRecord();
     }
-    cIKWPersistResourceManager* resources = KWGetCachedResourceManager();
-    cIKWDBRecord* raw = nullptr;
-    if (!resources || !resources->OpenRecord(mKey, &raw, false) || !raw)
+    if (!_OpenKeyRecord(mpRecord))
         return false;
-    mpRecord.Attach(raw);
     mbOpen = true;
 
     Uint8 header[kSndXAHeaderBytes];
