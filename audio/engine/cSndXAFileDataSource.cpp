@@ -34,23 +34,11 @@ bool cSndXAFileDataSource::Open()
     file->SetPath(mFileName);
     if (!file->Open(kPXFileAccessRead, kPXFileOpenExisting, kPXFileShareRead))
         return _Fail(kErrorCannotOpen);
-    Uint8 header[kSndXAHeaderBytes];
-    if (!file->ReadExact(header, kSndXATagBytes))
-        return _Fail(kErrorCannotRead);
-    if (!SndXAHasTag(header))
-        return _Fail(kErrorBadHeader);
-    if (!file->ReadExact(header + kSndXATagBytes, kSndXAHeaderBytes - kSndXATagBytes))
-        return _Fail(kErrorCannotRead);
     cSndXAStreamHeader stream;
-    if (!SndXAParseHeader(header, stream) || stream.formatTag != 1)
-        return _Fail(kErrorBadHeader);
-    mFormat = cSndFormat{};
-    mFormat.formatTag = 1;
-    mFormat.channels = stream.channels;
-    mFormat.samplesPerSecond = stream.samplesPerSecond;
-    mFormat.averageBytesPerSecond = stream.averageBytesPerSecond;
-    mFormat.blockAlign = stream.blockAlign;
-    mFormat.bitsPerSample = stream.bitsPerSample;
+    if (const Uint32 error = SndXAReadHeader(
+            [&](Uint8* bytes, Uint32 count) { return file->ReadExact(bytes, count); }, stream))
+        return _Fail(static_cast<eError>(error));
+    mFormat = SndXAFormat(stream);
     const Uint32 fileSize = file->GetSize();
     mDecodedSize = SndXADecodableSize(stream.decodedSize, stream.channels,
                                       fileSize - std::min(fileSize, kSndXAHeaderBytes));

@@ -20,8 +20,8 @@ public:
     {
         kErrorNone = 0,
         kErrorCannotOpen = 1,
-        kErrorBadHeader = 3,
-        kErrorCannotRead = 4,
+        kErrorBadHeader = kSndXAErrorBadHeader,
+        kErrorCannotRead = kSndXAErrorCannotRead,
         kErrorCannotSeek = 5,
     };
 
