@@ -5,6 +5,7 @@
 #include "simulation/cIVYRNeighborConnection.h"
 
 class cIKWExemplar;
+class cIKWMessage;
 class cIVYROccupant;
 
 constexpr Uint32 kVYRNeighborsSimulatorIID = 0x0773fef0;
@@ -109,5 +110,7 @@ constexpr Uint32 kVYRMessageNeighborConnectionRemoved = 0xea0d163e;
 // A deal changed: data word 1 the change (eVYRDealChange), object 2 the deal. Code 8 without a
 // deal: a utility simulator finished a cycle.
 constexpr Uint32 kVYRMessageNeighborDealChanged = 0xea418d8f;
+// Whether the message tells that a deal of the trade, bought or sold, changed its terms.
+bool VYRIsTradeDealChange(cIKWMessage& message, Uint32 buyType, Uint32 sellType);
 // The edge connections of the loaded city are built; nothing is traded before it.
 constexpr Uint32 kVYRMessageConnectionsReady = 0x6ac284f3;

@@ -71,3 +71,16 @@ float SndXAStep(Uint8 header, Uint8 nibble)
     const Sint32 value = (nibble & 0x0f) >= 8 ? (nibble & 0x0f) - 16 : (nibble & 0x0f);
     return static_cast<float>(value * (1 << (12 - shift)));
 }
+
+cSndFormat SndXAFormat(const cSndXAStreamHeader& stream)
+{
+    cSndFormat format{};
+    format.formatTag = 1;
+    format.channels = stream.channels;
+    format.samplesPerSecond = stream.samplesPerSecond;
+    format.averageBytesPerSecond = stream.averageBytesPerSecond;
+    format.blockAlign = stream.blockAlign;
+    format.bitsPerSample = stream.bitsPerSample;
+    format.extraSize = 0;
+    return format;
+}

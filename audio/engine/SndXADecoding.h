@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/cISndDataSource.h"
 #include "util/PXTypes.h"
 
 // What both XA sources share: the stream's layout and the ADPCM tables.
@@ -28,6 +29,28 @@ bool SndXAHasTag(const Uint8* bytes);
 // The 24 header bytes: tag "XA", two free bytes, the decoded size and a PCM format. False for
 // another tag; the format tag is left for the caller to check.
 bool SndXAParseHeader(const Uint8 (&bytes)[kSndXAHeaderBytes], cSndXAStreamHeader& out);
+
+// The errors both sources report for their header.
+constexpr Uint32 kSndXAErrorBadHeader = 3;
+constexpr Uint32 kSndXAErrorCannotRead = 4;
+// The header read through read(bytes, count), false when the bytes cannot be had, and parsed;
+// 0, or the error. A format other than PCM is a bad header.
+template <typename tRead>
+Uint32 SndXAReadHeader(tRead read, cSndXAStreamHeader& out)
+{
+    Uint8 header[kSndXAHeaderBytes];
+    if (!read(header, kSndXATagBytes))
+        return kSndXAErrorCannotRead;
+    if (!SndXAHasTag(header))
+        return kSndXAErrorBadHeader;
+    if (!read(header + kSndXATagBytes, kSndXAHeaderBytes - kSndXATagBytes))
+        return kSndXAErrorCannotRead;
+    if (!SndXAParseHeader(header, out) || out.formatTag != 1)
+        return kSndXAErrorBadHeader;
+    return 0;
+}
+// The PCM format the stream decodes to.
+cSndFormat SndXAFormat(const cSndXAStreamHeader& stream);
 
 // The decoded size as far as the stream's whole blocks can decode it: a header may claim more
 // than the data holds. Channel counts other than 1 and 2 decode nothing.

@@ -1,33 +1,13 @@
 #include "audio/engine/cSndResourceDataSource.h"
 
+#include "resdb/cIKWDBRecord.h"
+#include "resdb/cIKWPersistResourceManager.h"
+#include "resdb/cKWPersistResourceManagerPtr.h"
 #include "util/PXMemory.h"
 
 cSndResourceDataSource::~cSndResourceDataSource()
 {
     PXFree(mpLockBlock);
-}
-
-bool cSndResourceDataSource::QueryInterface(Uint32 iid, void** out)
-{
-    if (!out || (iid != kKWUnknownIID && iid != kSndDataSourceIID))
-        return false;
-    *out = static_cast<cISndDataSource*>(this);
-    AddRef();
-    return true;
-}
-
-Uint32 cSndResourceDataSource::AddRef()
-{
-    return mRefCount.fetch_add(1) + 1;
-}
-
-Uint32 cSndResourceDataSource::Release()
-{
-    const Uint32 previous = mRefCount.fetch_sub(1);
-    if (previous > 1)
-        return previous - 1;
-    delete this;
-    return 0;
 }
 
 bool cSndResourceDataSource::SetResourceKey(const cKWPersistResourceKey& key)
@@ -103,5 +83,15 @@ bool cSndResourceDataSource::SetValid(bool valid)
 bool cSndResourceDataSource::SetPosition(Uint32 position)
 {
     mPosition = position;
+    return true;
+}
+
+bool cSndResourceDataSource::_OpenKeyRecord(cKWRefPtr<cIKWDBRecord>& record) const
+{
+    cIKWPersistResourceManager* resources = KWGetCachedResourceManager();
+    cIKWDBRecord* raw = nullptr;
+    if (!resources || !resources->OpenRecord(mKey, &raw, false) || !raw)
+        return false;
+    record.Attach(raw);
     return true;
 }

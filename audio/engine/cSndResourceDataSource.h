@@ -1,26 +1,20 @@
 #pragma once
 
-#include "audio/cISndDataSource.h"
+#include "audio/engine/cSndCountedDataSource.h"
 #include "resdb/cKWPersistResourceKey.h"
+#include "util/cKWRefPtr.h"
 
-#include <atomic>
+class cIKWDBRecord;
 
 // What the data sources of sound resources keep alike: their count, their key, the validity once
 // probed, the position counter and the block a lock holds the whole sound in. Each kind decodes
 // its own format.
-class cSndResourceDataSource : public cISndDataSource
+class cSndResourceDataSource : public cSndCountedDataSource
 {
 public:
     cSndResourceDataSource() = default;
     // A lock nested deeper than the kind's own close still owns its block.
     ~cSndResourceDataSource() override;
-    cSndResourceDataSource(const cSndResourceDataSource&) = delete;
-    cSndResourceDataSource& operator=(const cSndResourceDataSource&) = delete;
-
-    bool QueryInterface(Uint32 iid, void** out) override;
-    Uint32 AddRef() override;
-    Uint32 Release() override;
-
     bool SetFileName(const char*) override { return false; }
     bool GetFileName(cIKWString&) override { return false; }
     bool SetResourceKey(const cKWPersistResourceKey& key) override;
@@ -43,6 +37,8 @@ protected:
     virtual bool _Probe() = 0;
     // Lets go of a lock however deep.
     void _DiscardLock();
+    // The key's record opened for reading into record; false, record untouched, without one.
+    bool _OpenKeyRecord(cKWRefPtr<cIKWDBRecord>& record) const;
 
     cKWPersistResourceKey mKey;
     Uint32 mPosition = 0;
@@ -50,7 +46,6 @@ protected:
     Uint32 mLockCount = 0;
 
 private:
-    std::atomic<Uint32> mRefCount{0};
     Uint32 mLockSize = 0;
     bool mbValid = false;
     bool mbValidKnown = false;

@@ -41,11 +41,8 @@ bool cSndSpeechResourceDataSource::_CheckHeader()
 {
     if (mpCompressed)
         return true;
-    cIKWPersistResourceManager* resources = KWGetCachedResourceManager();
-    cIKWDBRecord* raw = nullptr;
-    if (resources && resources->OpenRecord(mKey, &raw, false) && raw)
+    if (_OpenKeyRecord(mpRecord))
     {
-        mpRecord.Attach(raw);
         Uint8 header[kSpeechHeaderBytes];
         const Uint32 recordSize = mpRecord->GetSize();
         // A record too short for its header has no stream behind it.

@@ -43,41 +43,6 @@ cIKWUnknown* cSndWaveFileDataSource::Create()
     return static_cast<cISndDataSource*>(new cSndWaveFileDataSource());
 }
 
-bool cSndWaveFileDataSource::QueryInterface(Uint32 iid, void** out)
-{
-    if (!out || (iid != kKWUnknownIID && iid != kSndDataSourceIID))
-        return false;
-    *out = static_cast<cISndDataSource*>(this);
-    AddRef();
-    return true;
-}
-
-Uint32 cSndWaveFileDataSource::AddRef()
-{
-    return mRefCount.fetch_add(1) + 1;
-}
-
-Uint32 cSndWaveFileDataSource::Release()
-{
-    const Uint32 previous = mRefCount.fetch_sub(1);
-    if (previous > 1)
-        return previous - 1;
-    delete this;
-    return 0;
-}
-
-bool cSndWaveFileDataSource::SetFileName(const char* path)
-{
-    mFileName.FromChar(path);
-    return true;
-}
-
-bool cSndWaveFileDataSource::GetFileName(cIKWString& out)
-{
-    out.Copy(mFileName);
-    return true;
-}
-
 bool cSndWaveFileDataSource::IsOpen()
 {
     return mpFile != nullptr;
@@ -208,13 +173,6 @@ bool cSndWaveFileDataSource::Lock(void** data, Uint32* size)
         *data = mpLockBlock;
     if (size)
         *size = got;
-    return true;
-}
-
-bool cSndWaveFileDataSource::Unlock()
-{
-    PXFree(mpLockBlock);
-    mpLockBlock = nullptr;
     return true;
 }
 

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "audio/cISndDataSource.h"
+#include "audio/engine/cSndFileDataSource.h"
 #include "util/cPXString.h"
 
-#include <atomic>
 #include <memory>
 
 class cPXFile;
@@ -13,7 +12,7 @@ constexpr Uint32 kSndWaveFileDataSourceClassID = 0xbb7051f5;
 // A RIFF WAVE file on disk, read chunk by chunk. The chunk walk only ever moves forwards and
 // stays inside the file, and the data count is capped at what the file holds, so a header that
 // lies about sizes can neither loop the walk nor make Lock allocate more than the file.
-class cSndWaveFileDataSource final : public cISndDataSource
+class cSndWaveFileDataSource final : public cSndFileDataSource
 {
 public:
     enum eError : Uint32
@@ -26,33 +25,18 @@ public:
 
     cSndWaveFileDataSource();
     ~cSndWaveFileDataSource() override;
-    cSndWaveFileDataSource(const cSndWaveFileDataSource&) = delete;
-    cSndWaveFileDataSource& operator=(const cSndWaveFileDataSource&) = delete;
 
     static cIKWUnknown* Create();
 
-    bool QueryInterface(Uint32 iid, void** out) override;
-    Uint32 AddRef() override;
-    Uint32 Release() override;
-
-    bool SetFileName(const char* path) override;
-    bool GetFileName(cIKWString& out) override;
-    bool SetResourceKey(const cKWPersistResourceKey&) override { return false; }
-    bool GetResourceKey(cKWPersistResourceKey&) override { return false; }
     bool Open() override;
     bool Close() override;
     bool IsOpen() override;
     // The data bytes not yet read.
     Uint32 GetDataSize() override { return mDataRemaining; }
     bool Lock(void** data, Uint32* size) override;
-    bool Unlock() override;
-    bool IsLocked() override { return mpLockBlock != nullptr; }
     Uint32 Read(void* dest, Uint32 count) override;
     bool Rewind() override;
     const cSndFormat* GetFormat() override { return &mFormat; }
-    bool IsValid() override { return true; }
-    bool SetValid(bool) override { return true; }
-    Uint32 GetPosition() override { return 0; }
     // The position is not kept: any position rewinds.
     bool SetPosition(Uint32) override { return Rewind(); }
 
@@ -65,13 +49,10 @@ private:
     bool _FindData();
     bool _Fail(eError error);
 
-    cPXString mFileName;
     std::unique_ptr<cPXFile> mpFile;
     Uint32 mRiffDataOffset = 0;
     Uint32 mRiffEnd = 0;
     Uint32 mDataRemaining = 0;
     cSndFormat mFormat;
     Uint32 mLastError = kErrorNone;
-    std::atomic<Uint32> mRefCount{0};
-    void* mpLockBlock = nullptr;
 };

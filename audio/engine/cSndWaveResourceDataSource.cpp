@@ -60,11 +60,8 @@ bool cSndWaveResourceDataSource::Open()
             return true;
         Close();
     }
-    cIKWPersistResourceManager* resources = KWGetCachedResourceManager();
-    cIKWDBRecord* raw = nullptr;
-    if (!resources || !resources->OpenRecord(mKey, &raw, false) || !raw)
+    if (!_OpenKeyRecord(mpRecord))
         return false;
-    mpRecord.Attach(raw);
     mbOpen = true;
 
     Uint32 formatSize = 0;

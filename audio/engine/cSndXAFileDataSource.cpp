@@ -20,41 +20,6 @@ cIKWUnknown* cSndXAFileDataSource::Create()
     return static_cast<cISndDataSource*>(new cSndXAFileDataSource());
 }
 
-bool cSndXAFileDataSource::QueryInterface(Uint32 iid, void** out)
-{
-    if (!out || (iid != kKWUnknownIID && iid != kSndDataSourceIID))
-        return false;
-    *out = static_cast<cISndDataSource*>(this);
-    AddRef();
-    return true;
-}
-
-Uint32 cSndXAFileDataSource::AddRef()
-{
-    return mRefCount.fetch_add(1) + 1;
-}
-
-Uint32 cSndXAFileDataSource::Release()
-{
-    const Uint32 previous = mRefCount.fetch_sub(1);
-    if (previous > 1)
-        return previous - 1;
-    delete this;
-    return 0;
-}
-
-bool cSndXAFileDataSource::SetFileName(const char* path)
-{
-    mFileName.FromChar(path);
-    return true;
-}
-
-bool cSndXAFileDataSource::GetFileName(cIKWString& out)
-{
-    out.Copy(mFileName);
-    return true;
-}
-
 bool cSndXAFileDataSource::_Fail(eError error)
 {
     mLastError = error;
@@ -69,23 +34,11 @@ bool cSndXAFileDataSource::Open()
     file->SetPath(mFileName);
     if (!file->Open(kPXFileAccessRead, kPXFileOpenExisting, kPXFileShareRead))
         return _Fail(kErrorCannotOpen);
-    Uint8 header[kSndXAHeaderBytes];
-    if (!file->ReadExact(header, kSndXATagBytes))
-        return _Fail(kErrorCannotRead);
-    if (!SndXAHasTag(header))
-        return _Fail(kErrorBadHeader);
-    if (!file->ReadExact(header + kSndXATagBytes, kSndXAHeaderBytes - kSndXATagBytes))
-        return _Fail(kErrorCannotRead);
     cSndXAStreamHeader stream;
-    if (!SndXAParseHeader(header, stream) || stream.formatTag != 1)
-        return _Fail(kErrorBadHeader);
-    mFormat = cSndFormat{};
-    mFormat.formatTag = 1;
-    mFormat.channels = stream.channels;
-    mFormat.samplesPerSecond = stream.samplesPerSecond;
-    mFormat.averageBytesPerSecond = stream.averageBytesPerSecond;
-    mFormat.blockAlign = stream.blockAlign;
-    mFormat.bitsPerSample = stream.bitsPerSample;
+    if (const Uint32 error = SndXAReadHeader(
+            [&](Uint8* bytes, Uint32 count) { return file->ReadExact(bytes, count); }, stream))
+        return _Fail(static_cast<eError>(error));
+    mFormat = SndXAFormat(stream);
     const Uint32 fileSize = file->GetSize();
     mDecodedSize = SndXADecodableSize(stream.decodedSize, stream.channels,
                                       fileSize - std::min(fileSize, kSndXAHeaderBytes));
@@ -220,12 +173,5 @@ bool cSndXAFileDataSource::Lock(void** data, Uint32* size)
         *data = mpLockBlock;
     if (size)
         *size = got;
-    return true;
-}
-
-bool cSndXAFileDataSource::Unlock()
-{
-    PXFree(mpLockBlock);
-    mpLockBlock = nullptr;
     return true;
 }

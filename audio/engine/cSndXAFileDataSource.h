@@ -1,10 +1,9 @@
 #pragma once
 
-#include "audio/cISndDataSource.h"
 #include "audio/engine/SndXADecoding.h"
+#include "audio/engine/cSndFileDataSource.h"
 #include "util/cPXString.h"
 
-#include <atomic>
 #include <memory>
 
 class cPXFile;
@@ -14,47 +13,32 @@ constexpr Uint32 kSndXAFileDataSourceClassID = 0x1d07eb4b;
 // An XA ADPCM file on disk, decoded a data byte at a time. Its predictor history is kept as
 // floored integers and carries over from one Rewind to the next. The decoded size is what the
 // header claims, cut to what the file's blocks can decode.
-class cSndXAFileDataSource final : public cISndDataSource
+class cSndXAFileDataSource final : public cSndFileDataSource
 {
 public:
     enum eError : Uint32
     {
         kErrorNone = 0,
         kErrorCannotOpen = 1,
-        kErrorBadHeader = 3,
-        kErrorCannotRead = 4,
+        kErrorBadHeader = kSndXAErrorBadHeader,
+        kErrorCannotRead = kSndXAErrorCannotRead,
         kErrorCannotSeek = 5,
     };
 
     cSndXAFileDataSource();
     ~cSndXAFileDataSource() override;
-    cSndXAFileDataSource(const cSndXAFileDataSource&) = delete;
-    cSndXAFileDataSource& operator=(const cSndXAFileDataSource&) = delete;
 
     static cIKWUnknown* Create();
 
-    bool QueryInterface(Uint32 iid, void** out) override;
-    Uint32 AddRef() override;
-    Uint32 Release() override;
-
-    bool SetFileName(const char* path) override;
-    bool GetFileName(cIKWString& out) override;
-    bool SetResourceKey(const cKWPersistResourceKey&) override { return false; }
-    bool GetResourceKey(cKWPersistResourceKey&) override { return false; }
     bool Open() override;
     bool Close() override;
     bool IsOpen() override { return mpFile != nullptr; }
     Uint32 GetDataSize() override { return mDecodedSize; }
     // The decoded bytes not yet read, in one block that Unlock frees.
     bool Lock(void** data, Uint32* size) override;
-    bool Unlock() override;
-    bool IsLocked() override { return mpLockBlock != nullptr; }
     Uint32 Read(void* dest, Uint32 count) override;
     bool Rewind() override;
     const cSndFormat* GetFormat() override { return &mFormat; }
-    bool IsValid() override { return true; }
-    bool SetValid(bool) override { return true; }
-    Uint32 GetPosition() override { return 0; }
     bool SetPosition(Uint32) override { return false; }
 
     Uint32 GetLastError() const { return mLastError; }
@@ -76,9 +60,6 @@ private:
     bool _Step(Sint16* out);
     static Sint16 _Sample(sChannel& channel, Uint8 nibble);
 
-    std::atomic<Uint32> mRefCount{0};
-    cPXString mFileName;
-    void* mpLockBlock = nullptr;
     Uint8 mInput[kSndXAInputBytes] = {};
     Uint32 mInputIndex = kSndXAInputBytes;
     Uint32 mInputFill = 0;

@@ -47,31 +47,15 @@ bool cSndXAResourceDataSource::Open()
         // Only the record: a lock's block outlives a rewind.
         _CloseRecord();
     }
-    cIKWPersistResourceManager* resources = KWGetCachedResourceManager();
-    cIKWDBRecord* raw = nullptr;
-    if (!resources || !resources->OpenRecord(mKey, &raw, false) || !raw)
+    if (!_OpenKeyRecord(mpRecord))
         return false;
-    mpRecord.Attach(raw);
     mbOpen = true;
 
-    Uint8 header[kSndXAHeaderBytes];
-    if (!mpRecord->Read(header, kSndXATagBytes))
-        return _Fail(kErrorCannotRead);
-    if (!SndXAHasTag(header))
-        return _Fail(kErrorBadHeader);
-    if (!mpRecord->Read(header + kSndXATagBytes, kSndXAHeaderBytes - kSndXATagBytes))
-        return _Fail(kErrorCannotRead);
     cSndXAStreamHeader stream;
-    if (!SndXAParseHeader(header, stream) || stream.formatTag != 1)
-        return _Fail(kErrorBadHeader);
-    mFormat = cSndFormat{};
-    mFormat.formatTag = 1;
-    mFormat.channels = stream.channels;
-    mFormat.samplesPerSecond = stream.samplesPerSecond;
-    mFormat.averageBytesPerSecond = stream.averageBytesPerSecond;
-    mFormat.blockAlign = stream.blockAlign;
-    mFormat.bitsPerSample = stream.bitsPerSample;
-    mFormat.extraSize = 0;
+    if (const Uint32 error = SndXAReadHeader(
+            [&](Uint8* bytes, Uint32 count) { return mpRecord->Read(bytes, count); }, stream))
+        return _Fail(static_cast<eError>(error));
+    mFormat = SndXAFormat(stream);
 
     mRecordSize = mpRecord->GetSize();
     mRecordOffset = kSndXAHeaderBytes;

@@ -14,8 +14,8 @@ public:
     enum eError : Uint32
     {
         kErrorNone = 0,
-        kErrorBadHeader = 3,
-        kErrorCannotRead = 4,
+        kErrorBadHeader = kSndXAErrorBadHeader,
+        kErrorCannotRead = kSndXAErrorCannotRead,
     };
 
     cSndXAResourceDataSource() = default;

@@ -78,6 +78,38 @@ void SndForGroup(Sint32 handle, tApply apply)
     }
 }
 
+// Runs apply under the engine's lock when valid() holds there; its result, or -8 / -10.
+template <typename tValid, typename tApply>
+Sint32 SndLockedIf(tValid valid, tApply apply)
+{
+    SoundEngineState& engine = gSoundEngine;
+    if (!engine.initialised)
+        return kSoundEngineNotInitialised;
+    cPXCriticalSectionLock hold(engine.lock);
+    if (!valid())
+        return kSoundEngineBadArgument;
+    return apply();
+}
+
+// Runs apply under the engine's lock when the handle is current; its result, or -8 / -10.
+template <typename tApply>
+Sint32 SndWithHandle(Sint32 handle, tApply apply)
+{
+    return SndLockedIf([handle] { return SoundEngineIsHandleCurrent(handle); }, apply);
+}
+
+// Calls apply as SndForGroup does when the handle is current; the handle's voice, or -8 / -10.
+template <typename tApply>
+Sint32 SndForCurrentGroup(Sint32 handle, tApply apply)
+{
+    return SndWithHandle(handle,
+                         [&]
+                         {
+                             SndForGroup(handle, apply);
+                             return handle & 0xFF;
+                         });
+}
+
 } // namespace
 
 // Random generator
@@ -352,14 +384,7 @@ Sint32 SoundEngineStartRegion(const SndPatchRegion& region, const Uint8* bank, U
 
 Sint32 SoundEngineStopVoice(Sint32 handle)
 {
-    SoundEngineState& engine = gSoundEngine;
-    if (!engine.initialised)
-        return kSoundEngineNotInitialised;
-    cPXCriticalSectionLock hold(engine.lock);
-    if (!SoundEngineIsHandleCurrent(handle))
-        return kSoundEngineBadArgument;
-    SndForGroup(handle, [](Sint32 index) { SndStopSet(index); });
-    return handle & 0xFF;
+    return SndForCurrentGroup(handle, [](Sint32 index) { SndStopSet(index); });
 }
 
 void SoundEngineReleaseVoice(Sint32 voiceIndex)
@@ -424,52 +449,38 @@ Uint8 SoundEngineNextPlayGroup()
 
 Sint32 SoundEngineSetVoiceMixGain(Sint32 handle, Uint8 gain)
 {
-    SoundEngineState& engine = gSoundEngine;
-    if (!engine.initialised)
-        return kSoundEngineNotInitialised;
-    cPXCriticalSectionLock hold(engine.lock);
-    if (!SoundEngineIsHandleCurrent(handle))
-        return kSoundEngineBadArgument;
-    SndForGroup(handle,
-                [gain](Sint32 index)
-                {
-                    SndVoice& voice = gSoundEngine.voices[index];
-                    voice.mixGain = gain;
-                    if ((voice.voiceClass & kSndClassSoftware) && gSoundEngine.voiceOutput)
-                        gSoundEngine.voiceOutput->ApplyVolume(index);
-                });
-    return handle & 0xFF;
+    return SndForCurrentGroup(handle,
+                              [gain](Sint32 index)
+                              {
+                                  SndVoice& voice = gSoundEngine.voices[index];
+                                  voice.mixGain = gain;
+                                  if ((voice.voiceClass & kSndClassSoftware) &&
+                                      gSoundEngine.voiceOutput)
+                                      gSoundEngine.voiceOutput->ApplyVolume(index);
+                              });
 }
 
 Sint32 SoundEngineSetVoiceSend(Sint32 handle, Uint8 send)
 {
-    SoundEngineState& engine = gSoundEngine;
-    if (!engine.initialised)
-        return kSoundEngineNotInitialised;
-    cPXCriticalSectionLock hold(engine.lock);
-    if (!SoundEngineIsHandleCurrent(handle))
-        return kSoundEngineBadArgument;
-    SndForGroup(handle,
-                [send](Sint32 index)
-                {
-                    gSoundEngine.voices[index].send = send;
-                    SoundEngineComputeSend(index);
-                    if (gSoundEngine.voiceOutput)
-                        gSoundEngine.voiceOutput->ApplySend(index);
-                });
-    return handle & 0xFF;
+    return SndForCurrentGroup(handle,
+                              [send](Sint32 index)
+                              {
+                                  gSoundEngine.voices[index].send = send;
+                                  SoundEngineComputeSend(index);
+                                  if (gSoundEngine.voiceOutput)
+                                      gSoundEngine.voiceOutput->ApplySend(index);
+                              });
 }
 
 Sint32 SoundEngineGetRemainingTime(Sint32 handle)
 {
-    SoundEngineState& engine = gSoundEngine;
-    if (!engine.initialised)
-        return kSoundEngineNotInitialised;
-    cPXCriticalSectionLock hold(engine.lock);
-    if (!SoundEngineIsHandleCurrent(handle))
-        return kSoundEngineBadArgument;
-    Sint32 longest = kSoundEngineNoMatch;
-    SndForGroup(handle,
+    return SndWithHandle(
+        handle,
+        [handle]
+        {
+            Sint32 longest = kSoundEngineNoMatch;
+            SndForGroup(
+                handle,
                 [&longest](Sint32 index)
                 {
                     const SndVoice& voice = gSoundEngine.voices[index];
@@ -491,7 +502,8 @@ Sint32 SoundEngineGetRemainingTime(Sint32 handle)
                     }
                     longest = std::max(longest, static_cast<Sint32>(left));
                 });
-    return longest;
+            return longest;
+        });
 }
 
 // Per-voice operations
@@ -504,16 +516,16 @@ template <typename tApply>
 Sint32 SndWithFirstVoice(Sint32 voiceIndex, tApply apply)
 {
     SoundEngineState& engine = gSoundEngine;
-    if (!engine.initialised)
-        return kSoundEngineNotInitialised;
-    cPXCriticalSectionLock hold(engine.lock);
-    if (voiceIndex < 0 || voiceIndex >= engine.voiceCount)
-        return kSoundEngineBadArgument;
-    SndVoice& voice = engine.voices[voiceIndex];
-    if (voice.state != kSndVoicePlaying || voice.firstVoice != kSndFirstVoice || voice.handle < 0 ||
-        !engine.voiceOutput)
-        return kSoundEngineBadArgument;
-    return apply(voice, *engine.voiceOutput);
+    return SndLockedIf(
+        [&]
+        {
+            if (voiceIndex < 0 || voiceIndex >= engine.voiceCount)
+                return false;
+            const SndVoice& voice = engine.voices[voiceIndex];
+            return voice.state == kSndVoicePlaying && voice.firstVoice == kSndFirstVoice &&
+                   voice.handle >= 0 && engine.voiceOutput;
+        },
+        [&] { return apply(engine.voices[voiceIndex], *engine.voiceOutput); });
 }
 
 } // namespace

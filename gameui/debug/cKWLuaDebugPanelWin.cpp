@@ -3,6 +3,7 @@
 #include "framework/KWSystemServices.h"
 #include "gameui/debug/cKWLuaScriptListWin.h"
 #include "gameui/debug/cKWLuaScriptViewWin.h"
+#include "gameui/debug/cKWLuaServerWin.h"
 #include "script/cIKWLua5State.h"
 #include "script/cIKWLuaScriptServer.h"
 #include "ui/cIKWFontManager.h"
@@ -89,12 +90,7 @@ bool cKWLuaDebugPanelWin::Init()
 {
     if (IsInitialized())
         return true;
-    KWGetSystemService(kKWLuaScriptServerSystemServiceID, kKWLuaScriptServerIID, mpServer);
-    SetFlag(kKWWinFlagPixelBuffer, true);
-    cIKWWinGen* gen = GetGenInterface();
-    gen->SetGenFlag(kKWWinGenFlagMoveable | kKWWinGenFlagCloseVisible, true);
-    gen->SetGenFlag(kKWWinGenFlagCloseDisabled | kKWWinGenFlagDefaultKeys, false);
-    KWWinGen::Init();
+    KWLuaStartDebugWindow(*this, mpServer);
     if (cIKWWinMgr* manager = GetWinMgr())
         manager->PostWinMsg(this, kKWWinMsgLuaDebugRefresh, 0, 0, 0);
     return true;

@@ -126,7 +126,18 @@ bool ShowScriptListWin(bool show)
     cIKWWin* root = _ListRoot();
     if (!manager || !root)
         return false;
-    cIKWWin* existing = root->FindWindowByID(kKWLuaScriptListWinID);
+    cKWRefPtr<cIKWWin> made;
+    if (const std::optional<bool> answer =
+            KWLuaShowDebugWindow(manager, root, root->FindWindowByID(kKWLuaScriptListWinID), show,
+                                 kKWLuaScriptListLayoutInstance, kKWLuaScriptListWinID, made))
+        return *answer;
+    return made.get() != nullptr;
+}
+
+std::optional<bool> KWLuaShowDebugWindow(cIKWWinMgr* manager, cIKWWin* root, cIKWWin* existing,
+                                         bool show, Uint32 layoutInstance, Uint32 windowId,
+                                         cKWRefPtr<cIKWWin>& made)
+{
     if (!show)
         return KWLuaCloseDebugWindow(manager, existing);
     if (existing)
@@ -134,13 +145,12 @@ bool ShowScriptListWin(bool show)
         existing->Show();
         return true;
     }
-    cKWRefPtr<cIKWWin> made;
     made.Attach(CreateWindowFromLayout(
-        cKWPersistResourceKey(0, kKWLuaScriptListLayoutGroup, kKWLuaScriptListLayoutInstance), root,
-        kKWLuaScriptListWinID));
-    // Drawn for the smallest screen: on a larger one it stands in the middle.
+        cKWPersistResourceKey(0, kKWLuaScriptListLayoutGroup, layoutInstance), root, windowId));
+    // Drawn for the smallest screen: on a larger one it stands in the middle, the script's view
+    // over the list.
     KWWinCentreLayoutScreen(made.get());
-    return made.get() != nullptr;
+    return std::nullopt;
 }
 
 void KWLuaRegisterScriptDebugCommands(bool on)
@@ -176,40 +186,15 @@ cIKWUnknown* cKWLuaScriptListWin::Create()
     return static_cast<cIKWWin*>(new cKWLuaScriptListWin());
 }
 
-cKWLuaScriptListWin::cKWLuaScriptListWin() = default;
+cKWLuaScriptListWin::cKWLuaScriptListWin() : cKWLuaServerWin(kKWLuaScriptListWinCID, kListMessages)
+{
+}
 
 cKWLuaScriptListWin::~cKWLuaScriptListWin() = default;
 
-bool cKWLuaScriptListWin::QueryInterface(Uint32 iid, void** out)
-{
-    if (iid == kKWLuaScriptListWinCID)
-    {
-        *out = this;
-        AddRef();
-        return true;
-    }
-    if (iid == kKWMessageTargetIID)
-    {
-        *out = static_cast<cIKWMessageTarget*>(this);
-        AddRef();
-        return true;
-    }
-    return KWWinGen::QueryInterface(iid, out);
-}
-
 bool cKWLuaScriptListWin::Init()
 {
-    if (IsInitialized())
-        return true;
-    KWGetSystemService(kKWLuaScriptServerSystemServiceID, kKWLuaScriptServerIID, mpServer);
-    SetFlag(kKWWinFlagPixelBuffer, true);
-    cIKWWinGen* gen = GetGenInterface();
-    gen->SetGenFlag(kKWWinGenFlagMoveable | kKWWinGenFlagCloseVisible, true);
-    gen->SetGenFlag(kKWWinGenFlagCloseDisabled | kKWWinGenFlagDefaultKeys, false);
-    KWWinGen::Init();
-    _RegisterMessages(true);
-    if (cIKWWinMgr* manager = GetWinMgr())
-        manager->PostWinMsg(this, kKWWinMsgLuaDebugRefresh, 0, 0, 0);
+    _StartFollowing();
     return true;
 }
 
@@ -221,18 +206,6 @@ bool cKWLuaScriptListWin::Shutdown()
     mpGrid.Reset();
     _RegisterMessages(false);
     return KWWinGen::Shutdown();
-}
-
-void cKWLuaScriptListWin::_RegisterMessages(bool on)
-{
-    if (on == mbRegistered)
-        return;
-    auto* target = static_cast<cIKWMessageTarget*>(this);
-    if (on)
-        KWAddNotifications(kListMessages, target);
-    else
-        KWRemoveNotifications(kListMessages, target);
-    mbRegistered = on;
 }
 
 bool cKWLuaScriptListWin::DoWinMsg(const KWWinMsg& msg)

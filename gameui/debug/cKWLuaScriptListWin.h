@@ -1,8 +1,9 @@
 #pragma once
 
-#include "framework/cIKWMessageTarget.h"
-#include "ui/window/KWWinGen.h"
+#include "gameui/debug/cKWLuaServerWin.h"
 #include "util/cKWRefPtr.h"
+
+#include <optional>
 
 class cIKWLuaScriptServer;
 class cIKWWin;
@@ -22,10 +23,6 @@ constexpr Uint32 kKWLuaScriptListStopID = 0x8ba2b013;
 constexpr Uint32 kKWLuaScriptListViewID = 0xaba2b006;
 constexpr Uint32 kKWLuaTestScriptBrowserID = 0x2baad750;
 
-// The debugger windows' own messages to themselves.
-constexpr Uint32 kKWWinMsgLuaDebugRefresh = 0x8ba2bc62;
-constexpr Uint32 kKWWinMsgLuaDebugPoll = 0x2bab105e;
-
 // The command that opens (argument absent or true) or closes the script list.
 constexpr Uint32 kKWCommandID_ShowScriptListWin = 0x4ba2be1b;
 
@@ -40,18 +37,20 @@ bool ShowScriptListWin(bool show);
 void KWLuaRegisterScriptDebugCommands(bool on);
 // Destroys a debugger window; when it held the keys they go back to the screen below it.
 bool KWLuaCloseDebugWindow(cIKWWinMgr* manager, cIKWWin* window);
+// Closes the debugger window that is not to be shown, or shows it where it exists: the answer
+// then. Otherwise none, and made holds the window made from its layout under root, centred for
+// the screen it was drawn for (null when the layout makes none).
+std::optional<bool> KWLuaShowDebugWindow(cIKWWinMgr* manager, cIKWWin* root, cIKWWin* existing,
+                                         bool show, Uint32 layoutInstance, Uint32 windowId,
+                                         cKWRefPtr<cIKWWin>& made);
 
 // The developer window that lists the running scripts of the script server and pauses,
 // continues, stops, loads and views them. It follows the server's messages to stay current.
-class cKWLuaScriptListWin : public KWWinGen, public cIKWMessageTarget
+class cKWLuaScriptListWin : public cKWLuaServerWin
 {
 public:
     static cIKWUnknown* Create();
     cKWLuaScriptListWin();
-
-    bool QueryInterface(Uint32 iid, void** out) override;
-    Uint32 AddRef() override { return KWWinGen::AddRef(); }
-    Uint32 Release() override { return KWWinGen::Release(); }
 
     bool Init() override;
     bool Shutdown() override;
@@ -77,13 +76,10 @@ private:
     void _StopSelected();
     void _ViewSelected();
     void _LoadTestScript(bool ctrl, bool shift);
-    void _RegisterMessages(bool on);
 
-    cKWRefPtr<cIKWLuaScriptServer> mpServer;
     cKWRefPtr<cIKWWinGrid> mpGrid;
     // The browser while its modal run lasts; its OK and Cancel buttons end the run.
     cIKWWinFileBrowser* mpBrowser = nullptr;
-    bool mbRegistered = false;
 };
 
 // Pauses a running script, or continues a paused one however often it was paused.

@@ -72,20 +72,11 @@ bool ShowScriptViewWin(Sint32 scriptId, bool show)
     cIKWWin* root = manager ? manager->GetMainWindow() : nullptr;
     if (!root)
         return false;
-    cKWLuaScriptViewWin* existing = _FindScriptViewWin(root, scriptId);
-    if (!show)
-        return KWLuaCloseDebugWindow(manager, existing);
-    if (existing)
-    {
-        existing->Show();
-        return true;
-    }
     cKWRefPtr<cIKWWin> made;
-    made.Attach(CreateWindowFromLayout(
-        cKWPersistResourceKey(0, kKWLuaScriptListLayoutGroup, kKWLuaScriptViewLayoutInstance), root,
-        kKWLuaScriptViewWinID));
-    // Drawn for the smallest screen: on a larger one it stands in the middle, over the list.
-    KWWinCentreLayoutScreen(made.get());
+    if (const std::optional<bool> answer =
+            KWLuaShowDebugWindow(manager, root, _FindScriptViewWin(root, scriptId), show,
+                                 kKWLuaScriptViewLayoutInstance, kKWLuaScriptViewWinID, made))
+        return *answer;
     cKWRefPtr<cIKWMessageTarget> target;
     if (!made || !made->QueryInterface(kKWMessageTargetIID, target.AsPPVoid()) || !target)
         return false;
@@ -100,43 +91,17 @@ cIKWUnknown* cKWLuaScriptViewWin::Create()
     return static_cast<cIKWWin*>(new cKWLuaScriptViewWin());
 }
 
-cKWLuaScriptViewWin::cKWLuaScriptViewWin() = default;
+cKWLuaScriptViewWin::cKWLuaScriptViewWin() : cKWLuaServerWin(kKWLuaScriptViewWinCID, kViewMessages)
+{
+}
 
 cKWLuaScriptViewWin::~cKWLuaScriptViewWin() = default;
 
-bool cKWLuaScriptViewWin::QueryInterface(Uint32 iid, void** out)
-{
-    if (iid == kKWMessageTargetIID)
-    {
-        *out = static_cast<cIKWMessageTarget*>(this);
-        AddRef();
-        return true;
-    }
-    if (iid == kKWLuaScriptViewWinCID)
-    {
-        *out = this;
-        AddRef();
-        return true;
-    }
-    return KWWinGen::QueryInterface(iid, out);
-}
-
 bool cKWLuaScriptViewWin::Init()
 {
-    if (IsInitialized())
-        return true;
-    KWGetSystemService(kKWLuaScriptServerSystemServiceID, kKWLuaScriptServerIID, mpServer);
-    SetFlag(kKWWinFlagPixelBuffer, true);
-    cIKWWinGen* gen = GetGenInterface();
-    gen->SetGenFlag(kKWWinGenFlagMoveable | kKWWinGenFlagCloseVisible, true);
-    gen->SetGenFlag(kKWWinGenFlagCloseDisabled | kKWWinGenFlagDefaultKeys, false);
-    KWWinGen::Init();
-    _RegisterMessages(true);
-    if (cIKWWinMgr* manager = GetWinMgr())
-    {
-        manager->PostWinMsg(this, kKWWinMsgLuaDebugRefresh, 0, 0, 0);
-        manager->PostWinMsg(this, kKWWinMsgLuaDebugPoll, 0, 0, 0);
-    }
+    if (_StartFollowing())
+        if (cIKWWinMgr* manager = GetWinMgr())
+            manager->PostWinMsg(this, kKWWinMsgLuaDebugPoll, 0, 0, 0);
     return true;
 }
 
@@ -156,18 +121,6 @@ bool cKWLuaScriptViewWin::Shutdown()
     mpFont.Reset();
     _RegisterMessages(false);
     return KWWinGen::Shutdown();
-}
-
-void cKWLuaScriptViewWin::_RegisterMessages(bool on)
-{
-    if (on == mbRegistered)
-        return;
-    auto* target = static_cast<cIKWMessageTarget*>(this);
-    if (on)
-        KWAddNotifications(kViewMessages, target);
-    else
-        KWRemoveNotifications(kViewMessages, target);
-    mbRegistered = on;
 }
 
 bool cKWLuaScriptViewWin::DoMessage(cIKWMessage* message)

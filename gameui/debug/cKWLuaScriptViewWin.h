@@ -1,9 +1,8 @@
 #pragma once
 
-#include "framework/cIKWMessageTarget.h"
 #include "gameui/debug/cKWLuaDebugPanelWin.h"
+#include "gameui/debug/cKWLuaServerWin.h"
 #include "script/cIKWLuaScriptServer.h"
-#include "ui/window/KWWinGen.h"
 #include "util/cKWRefPtr.h"
 #include "util/cPXString.h"
 
@@ -40,7 +39,7 @@ bool ShowScriptViewWin(Sint32 scriptId, bool show);
 // tabs, breakpoint marks that a click in the mark column toggles, and the current line, which
 // a poll run on every window-manager cycle brings up to date whenever the script has stopped
 // again after a continue or a step.
-class cKWLuaScriptViewWin : public KWWinGen, public cIKWMessageTarget
+class cKWLuaScriptViewWin : public cKWLuaServerWin
 {
 public:
     struct cPage
@@ -54,10 +53,6 @@ public:
 
     static cIKWUnknown* Create();
     cKWLuaScriptViewWin();
-
-    bool QueryInterface(Uint32 iid, void** out) override;
-    Uint32 AddRef() override { return KWWinGen::AddRef(); }
-    Uint32 Release() override { return KWWinGen::Release(); }
 
     bool Init() override;
     bool Shutdown() override;
@@ -98,11 +93,9 @@ private:
     void _SetPausedLabel();
     void _OnGridClick(const KWWinMsg& msg);
     void _Close();
-    void _RegisterMessages(bool on);
     cKWRefPtr<cKWLuaDebugPanelWin>& _PanelSlot(eKWLuaDebugPanel kind);
     cKWLuaWatchWin* _Watch();
 
-    cKWRefPtr<cIKWLuaScriptServer> mpServer;
     cKWRefPtr<cIKWWinFolders> mpTabs;
     cKWRefPtr<cIKWWinText> mpPausedLabel;
     cKWRefPtr<cIKWWinGrid> mpTemplate;
@@ -118,7 +111,6 @@ private:
     bool mbFollow = true;
     bool mbStepPending = false;
     Sint32 mSelectedLevel = 0;
-    bool mbRegistered = false;
     // Once: a layout without the paused label must not load its pages twice.
     bool mbBuilt = false;
 };

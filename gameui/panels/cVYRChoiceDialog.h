@@ -1,18 +1,14 @@
 #pragma once
 
-#include "ui/window/cIKWWinMsgFilter.h"
+#include "gameui/panels/cVYRLayoutDialog.h"
 
 // The small modal dialog in which the player picks one of a few options, each standing for a
-// choice index: it loads its layout under the main window, shows the caller's choice selected,
-// ends the run when its OK button is pressed and answers the choice the player left selected.
-// The object filters its dialog's messages while it runs.
-class cVYRChoiceDialog final : public cIKWWinMsgFilter
+// choice index: it shows the caller's choice selected, ends the run when its OK button is
+// pressed and answers the choice the player left selected.
+class cVYRChoiceDialog final : public cVYRLayoutDialog
 {
 public:
-    bool QueryInterface(Uint32 iid, void** out) override;
-    Uint32 AddRef() override { return ++mRefCount; }
-    Uint32 Release() override;
-    bool FilterWinMsg(cIKWWin* window, const KWWinMsg& msg) override;
+    cVYRChoiceDialog() : cVYRLayoutDialog(kDialogWindowID, {kOKButtonID}) {}
 
     // True when ended by OK, the choice then the one selected (unchanged when the selection
     // stands for none); false without the main window or the layout.
@@ -24,7 +20,5 @@ public:
     static constexpr Uint32 kOKButtonID = 0xb;
 
 private:
-    ~cVYRChoiceDialog() = default;
-
-    Uint32 mRefCount = 0;
+    ~cVYRChoiceDialog() override = default;
 };

@@ -1,21 +1,15 @@
 #pragma once
 
-#include "ui/window/cIKWWinMsgFilter.h"
+#include "gameui/panels/cVYRLayoutDialog.h"
 
 #include <initializer_list>
-#include <vector>
 
 // The small modal dialogs the terrain shows around matching its edges to the neighbours': each
-// loads its layout under the main window, ends the run when one of its buttons is pressed and
-// answers whether the player confirmed. The object filters its dialog's messages while it runs.
-class cVYRTerrainDialog : public cIKWWinMsgFilter
+// ends the run when one of its buttons is pressed, answers whether the player confirmed and
+// gives the focus back to the window that had it.
+class cVYRTerrainDialog : public cVYRLayoutDialog
 {
 public:
-    bool QueryInterface(Uint32 iid, void** out) override;
-    Uint32 AddRef() override { return ++mRefCount; }
-    Uint32 Release() override;
-    bool FilterWinMsg(cIKWWin* window, const KWWinMsg& msg) override;
-
     // True when ended by the confirming button; false without the main window or the layout.
     bool Run();
 
@@ -25,16 +19,14 @@ public:
 
 protected:
     cVYRTerrainDialog(Uint32 layout, std::initializer_list<Uint32> endingButtons);
-    virtual ~cVYRTerrainDialog() = default;
+    ~cVYRTerrainDialog() override = default;
     // What a dialog that could not be shown answers.
     virtual bool _ResultWithoutDialog() const { return false; }
     virtual bool _ResultOf(Sint32 ended) const { return ended == Sint32(kConfirmButtonID); }
     virtual void _AfterRun(cIKWWin*) {}
 
 private:
-    Uint32 mRefCount = 0;
     Uint32 mLayout;
-    std::vector<Uint32> mEndingButtons;
 };
 
 // That the edges already match; true whenever the main window exists.

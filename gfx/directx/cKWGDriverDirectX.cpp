@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <vector>
 
 namespace
@@ -48,6 +49,14 @@ void _DirectXBox(const char* text)
         gDirectXBoxHook(text, kDirectXBoxCaption);
     else
         PXShowMessageBox(text, kDirectXBoxCaption);
+}
+
+// A copy that waits for the blitter, tried first without holding the caller up.
+PXD3DResult _DirectXBlit(cPXD3DSurface& onto, const sPXRect& to, cPXD3DSurface& from,
+                         const sPXRect& area)
+{
+    const PXD3DResult result = onto.Blt(&to, &from, &area, kPXD3DBltAsync | kPXD3DBltWait);
+    return PXD3DFailed(result) ? onto.Blt(&to, &from, &area, kPXD3DBltWait) : result;
 }
 
 template <typename T>
@@ -371,15 +380,15 @@ void cKWGDriverDirectX::Shutdown()
     _ReleaseInterfaces();
 }
 
+// The surfaces and the device go before the system that made them.
 void cKWGDriverDirectX::_ReleaseInterfaces()
 {
-    _DirectXRelease(mSystem);
-    if (mDevice)
-        mDevice->Release();
-    mDevice = nullptr;
-    _DirectXRelease(mFurtherSurface);
     _DirectXRelease(mRenderTarget);
+    _DirectXRelease(mFurtherSurface);
     _DirectXRelease(mDepthSurface);
+    _DirectXRelease(mStencilSurface);
+    _DirectXRelease(mDevice);
+    _DirectXRelease(mSystem);
 }
 
 const char* cKWGDriverDirectX::GetDriverInfo()
@@ -542,12 +551,7 @@ bool cKWGDriverDirectX::_CreateDevice()
 
     mSystem = mDeviceObject->GetDirectDraw();
     mSystem->AddRef();
-    mDevice = mDeviceObject->GetDevice();
-    mDevice->AddRef();
-    mFurtherSurface = mDeviceObject->GetPrimarySurface();
-    mFurtherSurface->AddRef();
-    mDepthSurface = mDeviceObject->GetDepthSurface();
-    mDepthSurface->AddRef();
+    _HoldDeviceSurfaces();
     mDevice->GetViewport(mSavedViewport);
     mViewportRect = {static_cast<Sint32>(mSavedViewport.x), static_cast<Sint32>(mSavedViewport.y),
                      static_cast<Sint32>(mSavedViewport.x + mSavedViewport.width),
@@ -617,6 +621,16 @@ bool cKWGDriverDirectX::_CreateDevice()
     return true;
 }
 
+void cKWGDriverDirectX::_HoldDeviceSurfaces()
+{
+    mDevice = mDeviceObject->GetDevice();
+    mDevice->AddRef();
+    mFurtherSurface = mDeviceObject->GetPrimarySurface();
+    mFurtherSurface->AddRef();
+    mDepthSurface = mDeviceObject->GetDepthSurface();
+    mDepthSurface->AddRef();
+}
+
 void cKWGDriverDirectX::_DestroyDeviceObjects()
 {
     _EndScene();
@@ -628,14 +642,7 @@ void cKWGDriverDirectX::_DestroyDeviceObjects()
     mTextures->Reset();
     mBatcher->ReleaseBuffers();
     DeleteAllBufferRegions();
-    _DirectXRelease(mRenderTarget);
-    _DirectXRelease(mFurtherSurface);
-    _DirectXRelease(mDepthSurface);
-    _DirectXRelease(mStencilSurface);
-    if (mDevice)
-        mDevice->Release();
-    mDevice = nullptr;
-    _DirectXRelease(mSystem);
+    _ReleaseInterfaces();
     _DirectXRelease(mDeviceObject);
     mbWindowActive = false;
     mbDeviceReady = false;
@@ -1029,47 +1036,39 @@ void cKWGDriverDirectX::_LoadProjection()
 
 void cKWGDriverDirectX::Enable(Uint32 capability)
 {
-    if (capability == kKWGDriverCap_Texture)
-    {
-        if (mCurrentStage < mStages.size())
-        {
-            mStages[mCurrentStage].enabled = true;
-            _MarkStage(mStages[mCurrentStage]);
-        }
-        return;
-    }
-    if (capability >= kKWGDriverCap_Bilinear || !mDevice)
-        return;
-    if (capability == kKWGDriverCap_Fog &&
-        !(mCaps.vertexProcessingCaps & kPXD3DVertexProcessingFog))
-        return;
-    _Flush();
-    mDevice->SetRenderState(kDirectXCapabilityState[capability],
-                            capability == kKWGDriverCap_CullFace ? kPXD3DCullCW : 1);
+    _SwitchCapability(capability, true);
 }
 
 void cKWGDriverDirectX::Disable(Uint32 capability)
+{
+    const std::optional<PXD3DResult> result = _SwitchCapability(capability, false);
+    if (result)
+        mError = PXD3DFailed(*result) && *result != kPXD3DSurfaceLost ? kKWGDriverError_InvalidEnum
+                                                                      : kKWGDriverError_None;
+}
+
+std::optional<PXD3DResult> cKWGDriverDirectX::_SwitchCapability(Uint32 capability, bool on)
 {
     if (capability == kKWGDriverCap_Texture)
     {
         if (mCurrentStage < mStages.size())
         {
-            mStages[mCurrentStage].enabled = false;
+            mStages[mCurrentStage].enabled = on;
             _MarkStage(mStages[mCurrentStage]);
         }
-        return;
+        return std::nullopt;
     }
     if (capability >= kKWGDriverCap_Bilinear || !mDevice)
-        return;
+        return std::nullopt;
     if (capability == kKWGDriverCap_Fog &&
         !(mCaps.vertexProcessingCaps & kPXD3DVertexProcessingFog))
-        return;
+        return std::nullopt;
     _Flush();
-    const PXD3DResult result =
-        mDevice->SetRenderState(kDirectXCapabilityState[capability],
-                                capability == kKWGDriverCap_CullFace ? kPXD3DCullNone : 0);
-    mError = PXD3DFailed(result) && result != kPXD3DSurfaceLost ? kKWGDriverError_InvalidEnum
-                                                                : kKWGDriverError_None;
+    const Uint32 cull = on ? kPXD3DCullCW : kPXD3DCullNone;
+    return mDevice->SetRenderState(kDirectXCapabilityState[capability],
+                                   capability == kKWGDriverCap_CullFace ? cull
+                                   : on                                 ? 1
+                                                                        : 0);
 }
 
 bool cKWGDriverDirectX::IsEnabled(Uint32 capability)
@@ -1254,44 +1253,18 @@ cKWGDriverDirectX::sStage* cKWGDriverDirectX::_CombineStage()
 
 void cKWGDriverDirectX::SetCombineMode(Uint32 channel, Uint32 function)
 {
-    sStage* combined = _CombineStage();
-    if (!combined)
-        return;
-    sStage& stage = *combined;
-    if (channel == kKWGDriverCombine_Color)
-        stage.colorFunction = function;
-    else if (channel == kKWGDriverCombine_Alpha)
-        stage.alphaFunction = function;
-    stage.appliedEnvMode = -1;
-    _MarkStage(stage);
+    _SetCombineChannel(&sStage::colorFunction, &sStage::alphaFunction, channel, function);
 }
 
 void cKWGDriverDirectX::SetCombineScale(Uint32 channel, Uint32 scale)
 {
-    sStage* combined = _CombineStage();
-    if (!combined)
-        return;
-    sStage& stage = *combined;
-    if (channel == kKWGDriverCombine_Color)
-        stage.colorScale = scale;
-    else if (channel == kKWGDriverCombine_Alpha)
-        stage.alphaScale = scale;
-    stage.appliedEnvMode = -1;
-    _MarkStage(stage);
+    _SetCombineChannel(&sStage::colorScale, &sStage::alphaScale, channel, scale);
 }
 
 void cKWGDriverDirectX::SetCombineOperand(Uint32 argument, Uint32 operand)
 {
-    sStage* combined = _CombineStage();
-    if (!combined)
-        return;
-    sStage& stage = *combined;
-    if (argument < 3)
-        stage.colorOperands[argument] = operand;
-    else if (argument >= kKWGDriverCombineAlphaArg0 && argument < kKWGDriverCombineAlphaArg0 + 3)
-        stage.alphaOperands[argument - kKWGDriverCombineAlphaArg0] = operand;
-    stage.appliedEnvMode = -1;
-    _MarkStage(stage);
+    if (sStage* stage = _CombineStage())
+        _SetCombineArgument(*stage, stage->colorOperands, stage->alphaOperands, argument, operand);
 }
 
 void cKWGDriverDirectX::SetCombineSource(Uint32 argument, Uint32 source)
@@ -1299,10 +1272,30 @@ void cKWGDriverDirectX::SetCombineSource(Uint32 argument, Uint32 source)
     if (mCurrentStage >= mStages.size())
         return;
     sStage& stage = mStages[mCurrentStage];
+    _SetCombineArgument(stage, stage.colorSources, stage.alphaSources, argument, source);
+}
+
+void cKWGDriverDirectX::_SetCombineChannel(Uint32 sStage::*color, Uint32 sStage::*alpha,
+                                           Uint32 channel, Uint32 value)
+{
+    sStage* stage = _CombineStage();
+    if (!stage)
+        return;
+    if (channel == kKWGDriverCombine_Color)
+        stage->*color = value;
+    else if (channel == kKWGDriverCombine_Alpha)
+        stage->*alpha = value;
+    stage->appliedEnvMode = -1;
+    _MarkStage(*stage);
+}
+
+void cKWGDriverDirectX::_SetCombineArgument(sStage& stage, Uint32 (&color)[3], Uint32 (&alpha)[3],
+                                            Uint32 argument, Uint32 value)
+{
     if (argument < 3)
-        stage.colorSources[argument] = source;
+        color[argument] = value;
     else if (argument >= kKWGDriverCombineAlphaArg0 && argument < kKWGDriverCombineAlphaArg0 + 3)
-        stage.alphaSources[argument - kKWGDriverCombineAlphaArg0] = source;
+        alpha[argument - kKWGDriverCombineAlphaArg0] = value;
     stage.appliedEnvMode = -1;
     _MarkStage(stage);
 }
@@ -1838,12 +1831,7 @@ void cKWGDriverDirectX::SwapBuffers()
         mbInScene = false;
         if (mDevice)
             mDevice->Release();
-        mDevice = mDeviceObject->GetDevice();
-        mDevice->AddRef();
-        mFurtherSurface = mDeviceObject->GetPrimarySurface();
-        mFurtherSurface->AddRef();
-        mDepthSurface = mDeviceObject->GetDepthSurface();
-        mDepthSurface->AddRef();
+        _HoldDeviceSurfaces();
         _DirectXRelease(mRenderTarget);
         mDevice->GetRenderTarget(&mRenderTarget);
         _ApplyStartingState();
@@ -2242,24 +2230,16 @@ bool cKWGDriverDirectX::IsBufferRegionValid(Uint32 handle)
 bool cKWGDriverDirectX::SaveBufferRegion(Uint32 handle, Sint32 x, Sint32 y, Sint32 width,
                                          Sint32 height, Sint32 destinationX, Sint32 destinationY)
 {
-    sRegion* region = _Region(handle);
-    if (mbDeviceLost || !region || !region->surface || x < 0 || y < 0 || width < 0 || height < 0 ||
-        static_cast<Sint64>(x) + width > mSavedViewport.width ||
-        static_cast<Sint64>(y) + height > mSavedViewport.height)
-        return false;
-    cPXD3DSurface* source = _RegionSource(region->kind);
+    sRegion* region = nullptr;
+    cPXD3DSurface* source = _RegionTransfer(handle, x, y, width, height, false, region);
     if (!source)
         return false;
-    _Flush();
     const sPXRect from = {x, y, x + width, y + height};
     const sPXRect to = {destinationX, destinationY, destinationX + width, destinationY + height};
     bool complete = true;
     for (int tries = 0; tries < 4; ++tries)
     {
-        PXD3DResult result =
-            region->surface->Blt(&to, source, &from, kPXD3DBltAsync | kPXD3DBltWait);
-        if (PXD3DFailed(result))
-            result = region->surface->Blt(&to, source, &from, kPXD3DBltWait);
+        const PXD3DResult result = _DirectXBlit(*region->surface, to, *source, from);
         if (!PXD3DFailed(result))
             return complete;
         if (result != kPXD3DSurfaceLost)
@@ -2286,28 +2266,39 @@ bool cKWGDriverDirectX::SaveBufferRegion(Uint32 handle, Sint32 x, Sint32 y, Sint
 bool cKWGDriverDirectX::RestoreBufferRegion(Uint32 handle, Sint32 x, Sint32 y, Sint32 width,
                                             Sint32 height, Sint32 destinationX, Sint32 destinationY)
 {
-    sRegion* region = _Region(handle);
-    if (mbDeviceLost || !region || !region->surface || x < 0 || y < 0 || width < 0 || height < 0 ||
-        static_cast<Sint64>(x) + width > mSavedViewport.width ||
-        static_cast<Sint64>(y) + height > mSavedViewport.height ||
-        static_cast<Sint64>(x) + width > region->width ||
-        static_cast<Sint64>(y) + height > region->height)
-        return false;
-    cPXD3DSurface* source = _RegionSource(region->kind);
+    sRegion* region = nullptr;
+    cPXD3DSurface* source = _RegionTransfer(handle, x, y, width, height, true, region);
     if (!source)
         return false;
-    _Flush();
     const sPXRect from = {x, y, x + width, y + height};
     const sPXRect to = {destinationX, destinationY, destinationX + width, destinationY + height};
-    PXD3DResult result = source->Blt(&to, region->surface, &from, kPXD3DBltAsync | kPXD3DBltWait);
-    if (PXD3DFailed(result))
-        result = source->Blt(&to, region->surface, &from, kPXD3DBltWait);
+    const PXD3DResult result = _DirectXBlit(*source, to, *region->surface, from);
     if (result == kPXD3DSurfaceLost)
     {
         region->surface->Restore();
         return false;
     }
     return !PXD3DFailed(result);
+}
+
+// The buffer a region is saved from and restored to, with the region, when the rectangle lies
+// within the viewport (and, to restore, within the region); null otherwise.
+cPXD3DSurface* cKWGDriverDirectX::_RegionTransfer(Uint32 handle, Sint32 x, Sint32 y, Sint32 width,
+                                                  Sint32 height, bool withinRegion,
+                                                  sRegion*& region)
+{
+    region = _Region(handle);
+    if (mbDeviceLost || !region || !region->surface || x < 0 || y < 0 || width < 0 || height < 0 ||
+        static_cast<Sint64>(x) + width > mSavedViewport.width ||
+        static_cast<Sint64>(y) + height > mSavedViewport.height)
+        return nullptr;
+    if (withinRegion && (static_cast<Sint64>(x) + width > region->width ||
+                         static_cast<Sint64>(y) + height > region->height))
+        return nullptr;
+    cPXD3DSurface* source = _RegionSource(region->kind);
+    if (source)
+        _Flush();
+    return source;
 }
 
 bool cKWGDriverDirectX::BufferRegionQueryA()

@@ -9,6 +9,7 @@
 #include "util/cKWRefCount.h"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,13 @@ private:
     void _BeginScene();
     void _EndScene();
     void _MarkStage(sStage& stage);
+    void _HoldDeviceSurfaces();
+    // Sets the capability on or off; the device's answer, or none where no render state changed.
+    std::optional<PXD3DResult> _SwitchCapability(Uint32 capability, bool on);
+    void _SetCombineChannel(Uint32 sStage::*color, Uint32 sStage::*alpha, Uint32 channel,
+                            Uint32 value);
+    void _SetCombineArgument(sStage& stage, Uint32 (&color)[3], Uint32 (&alpha)[3], Uint32 argument,
+                             Uint32 value);
     // The current stage when the mode combines textures; null, with the error set, otherwise.
     sStage* _CombineStage();
     bool _ApplyBinding(Uint32 index, sStage& stage);
@@ -115,6 +123,8 @@ private:
     sPXD3DLight* _Light(Uint32 light);
     cPXD3DSurface* _RegionSource(Uint32 kind) const;
     sRegion* _Region(Uint32 handle);
+    cPXD3DSurface* _RegionTransfer(Uint32 handle, Sint32 x, Sint32 y, Sint32 width, Sint32 height,
+                                   bool withinRegion, sRegion*& region);
 
     cKWD3DTextureTable* mTextures = nullptr;
     cKWD3DVertexBatcher* mBatcher = nullptr;

@@ -163,8 +163,8 @@ enum eDataFile
     kTextFile,
     kDataFileCount
 };
-constexpr const char* kDataFileNames[kDataFileCount] = {
-    "Varnholt Base.dat", "Varnholt Art.dat", "English/Varnholt Text.dat"};
+constexpr const char* kDataFileNames[kDataFileCount] = {"Varnholt Base.dat", "Varnholt Art.dat",
+                                                        "English/Varnholt Text.dat"};
 
 // Where a source line is, for the message of its refusal.
 struct sWhere
@@ -209,6 +209,41 @@ std::vector<std::string> Lines(const std::string& text)
         out.push_back(line);
     }
     return out;
+}
+
+// The colour of row y of a picture shaded from the top row's colour to the bottom row's.
+Uint32 ShadeDown(Uint32 top, Uint32 bottom, Uint32 y, Uint32 height)
+{
+    Uint32 rgb = 0;
+    for (int channel = 16; channel >= 0; channel -= 8)
+    {
+        const Uint32 from = (top >> channel) & 0xff;
+        const Uint32 to = (bottom >> channel) & 0xff;
+        rgb |= (height == 1 ? from : (from * (height - 1 - y) + to * y) / (height - 1)) << channel;
+    }
+    return rgb;
+}
+
+// 0xRRGGBB with step added to each channel, held within 0 to 255.
+Uint32 Shade(Uint32 rgb, int step)
+{
+    Uint32 out = 0;
+    for (int channel = 16; channel >= 0; channel -= 8)
+        out |= Uint32(std::clamp(int(rgb >> channel & 0xff) + step, 0, 255)) << channel;
+    return out;
+}
+
+// The words of the Windows picture files, lowest byte first.
+void PutLittle16(std::string& bytes, Uint32 v)
+{
+    bytes.push_back(static_cast<char>(v & 0xff));
+    bytes.push_back(static_cast<char>((v >> 8) & 0xff));
+}
+
+void PutLittle32(std::string& bytes, Uint32 v)
+{
+    PutLittle16(bytes, v & 0xffff);
+    PutLittle16(bytes, v >> 16);
 }
 
 bool IsBlankOrComment(const std::string& line)
@@ -405,6 +440,22 @@ private:
         return {fs::relative(path, fs::absolute(mBuild.sourceFolder).parent_path()).string(), line};
     }
 
+    struct sSourceLine
+    {
+        std::string text;
+        sWhere where;
+    };
+    // The lines of a source file that are neither blank nor a comment, each with its place.
+    std::vector<sSourceLine> _SourceLines(const fs::path& path,
+                                          const std::vector<std::string>& lines) const
+    {
+        std::vector<sSourceLine> out;
+        for (Uint32 i = 0; i < lines.size(); ++i)
+            if (!IsBlankOrComment(lines[i]))
+                out.push_back({lines[i], SourceWhere(path, i + 1)});
+        return out;
+    }
+
     // The launcher's settings, "launcher/launcher.ini" beside the game's folder: one choice for
     // each language folder of the data folder, English first, each writing the language's
     // registry value that the game reads at start and rewriting the game's shortcuts without
@@ -498,12 +549,10 @@ private:
     void _CheckIni(const fs::path& path, const std::vector<std::string>& lines)
     {
         bool inSection = false;
-        for (Uint32 i = 0; i < lines.size(); ++i)
+        for (const sSourceLine& source : _SourceLines(path, lines))
         {
-            const std::string& line = lines[i];
-            if (IsBlankOrComment(line))
-                continue;
-            const sWhere where = SourceWhere(path, i + 1);
+            const std::string& line = source.text;
+            const sWhere& where = source.where;
             if (line[0] == '[')
             {
                 if (line.find(']') == std::string::npos)
@@ -528,11 +577,10 @@ private:
         _CheckIni(path, lines);
         std::string section;
         std::map<Uint32, Uint32> ids;
-        for (Uint32 i = 0; i < lines.size(); ++i)
+        for (const sSourceLine& source : _SourceLines(path, lines))
         {
-            const std::string& line = lines[i];
-            if (IsBlankOrComment(line))
-                continue;
+            const std::string& line = source.text;
+            const sWhere& where = source.where;
             if (line[0] == '[')
             {
                 section = line.substr(1, line.find(']') - 1);
@@ -540,7 +588,6 @@ private:
             }
             if (section != "Font Styles")
                 continue;
-            const sWhere where = SourceWhere(path, i + 1);
             const std::string value = line.substr(line.find('=') + 1);
             sKWFontStyle style;
             KWParseFontStyle(value.c_str(), static_cast<Uint32>(value.size()), style);
@@ -548,7 +595,7 @@ private:
                 Refuse(where, "a font style needs a face and a size");
             if (style.fontId == 0)
                 Refuse(where, "a font style needs its id");
-            if (!ids.emplace(style.fontId, i + 1).second)
+            if (!ids.emplace(style.fontId, where.line).second)
                 Refuse(where, "the style id is given on line " + std::to_string(ids[style.fontId]));
         }
     }
@@ -622,12 +669,11 @@ private:
     {
         const fs::path path = Source("manifest.txt");
         const std::vector<std::string> lines = Lines(ReadWhole(path, SourceWhere(path, 0)));
-        for (Uint32 i = 0; i < lines.size(); ++i)
+        for (const sSourceLine& source : _SourceLines(path, lines))
         {
-            if (IsBlankOrComment(lines[i]))
-                continue;
-            const sWhere where = SourceWhere(path, i + 1);
-            std::istringstream in(lines[i]);
+            const std::string& line = source.text;
+            const sWhere& where = source.where;
+            std::istringstream in(line);
             std::vector<std::string> words;
             // A word with blanks in it is quoted.
             for (std::string word; in >> std::quoted(word);)
@@ -638,6 +684,17 @@ private:
                 if (words.size() != count)
                     Refuse(where, std::string("the form is \"") + form + "\"");
             };
+            // What the words at..at+1 name as "<group> <instance>" of a type, and what the words
+            // 1..3 name as "<type> <group> <instance>".
+            const auto keyOf = [&](Uint32 type, size_t at = 1) -> cKWPersistResourceKey {
+                return {type, Hex(words[at], where), Hex(words[at + 1], where)};
+            };
+            const auto typedKey = [&]() -> cKWPersistResourceKey {
+                return {Hex(words[1], where), Hex(words[2], where), Hex(words[3], where)};
+            };
+            const auto number = [&](size_t at, Uint32 largest)
+            { return Number(words[at], largest, where); };
+            const auto colour = [&](size_t at) { return Colour(words[at], where); };
             if (kind == "copy")
             {
                 need(3, "copy <source file> <data folder file>");
@@ -657,8 +714,7 @@ private:
             else if (kind == "exemplar")
             {
                 need(4, "exemplar <group> <instance> <file>");
-                _AddExemplar({kKWExemplarType, Hex(words[1], where), Hex(words[2], where)},
-                             Source(words[3]));
+                _AddExemplar(keyOf(kKWExemplarType), Source(words[3]));
             }
             else if (kind == "civic")
             {
@@ -670,8 +726,7 @@ private:
             else if (kind == "effects")
             {
                 need(4, "effects <group> <instance> <file>");
-                _AddEffects({kVYREffectsResourceType, Hex(words[1], where), Hex(words[2], where)},
-                            Source(words[3]));
+                _AddEffects(keyOf(kVYREffectsResourceType), Source(words[3]));
             }
             else if (kind == "layout")
             {
@@ -683,14 +738,13 @@ private:
             else if (kind == "raw")
             {
                 need(6, "raw <Base|Art|Text> <type> <group> <instance> <file>");
-                const eDataFile file = words[1] == "Base"  ? kBaseFile
-                                       : words[1] == "Art" ? kArtFile
-                                       : words[1] == "Text"
-                                           ? kTextFile
-                                           : (Refuse(where, "no packed file \"" + words[1] + "\""),
-                                              kBaseFile);
-                _AddRaw(file,
-                        {Hex(words[2], where), Hex(words[3], where), Hex(words[4], where)},
+                const eDataFile file =
+                    words[1] == "Base"  ? kBaseFile
+                    : words[1] == "Art" ? kArtFile
+                    : words[1] == "Text"
+                        ? kTextFile
+                        : (Refuse(where, "no packed file \"" + words[1] + "\""), kBaseFile);
+                _AddRaw(file, {Hex(words[2], where), Hex(words[3], where), Hex(words[4], where)},
                         Source(words[5]));
             }
             else if (kind == "script")
@@ -710,24 +764,20 @@ private:
                 const bool mask = words[4] == "mask";
                 if (!mask && words[4] != "colour")
                     Refuse(where, "a tile picture is \"colour\" or \"mask\"");
-                _AddTile(where, {kImageType, Hex(words[1], where), Hex(words[2], where)},
-                         Number(words[3], 2, where), mask, Colour(words[5], where),
-                         Colour(words[6], where));
+                _AddTile(where, keyOf(kImageType), number(3, 2), mask, colour(5), colour(6));
             }
             else if (kind == "picture")
             {
                 need(7, "picture <group> <instance> <width> <height> <RRGGBB top> <RRGGBB bottom>");
-                _AddGradient(where, {kImageType, Hex(words[1], where), Hex(words[2], where)},
-                             Number(words[3], 4096, where), Number(words[4], 4096, where),
-                             Colour(words[5], where), Colour(words[6], where));
+                _AddGradient(where, keyOf(kImageType), number(3, 4096), number(4, 4096), colour(5),
+                             colour(6));
             }
             else if (kind == "menuicon")
             {
                 need(7,
                      "menuicon <group> <instance> <width> <height> <RRGGBB top> <RRGGBB bottom>");
-                _AddMenuIcon(where, {kImageType, Hex(words[1], where), Hex(words[2], where)},
-                             Number(words[3], 4096, where), Number(words[4], 4096, where),
-                             Colour(words[5], where), Colour(words[6], where));
+                _AddMenuIcon(where, keyOf(kImageType), number(3, 4096), number(4, 4096), colour(5),
+                             colour(6));
             }
             else if (kind == "bridgepicture")
             {
@@ -735,73 +785,59 @@ private:
                         "<RRGGBB>");
                 if (words[5] != "girder" && words[5] != "truss")
                     Refuse(where, "a bridge is built as a \"girder\" or a \"truss\"");
-                _AddBridgePicture(where, {kImageType, Hex(words[1], where), Hex(words[2], where)},
-                                  Number(words[3], 1024, where), Number(words[4], 1024, where),
-                                  words[5] == "truss", Colour(words[6], where));
+                _AddBridgePicture(where, keyOf(kImageType), number(3, 1024), number(4, 1024),
+                                  words[5] == "truss", colour(6));
             }
             else if (kind == "menuframe")
             {
                 need(12, "menuframe <group> <instance> <pointer width> <pointer height> <tip x> "
                          "<tip y> <column width> <arrow height> <height> <RRGGBB face> "
                          "<RRGGBB edge>");
-                _AddMenuFrame(where, {kImageType, Hex(words[1], where), Hex(words[2], where)},
-                              {Number(words[3], 1024, where), Number(words[4], 1024, where),
-                               Number(words[5], 1024, where), Number(words[6], 1024, where),
-                               Number(words[7], 1024, where), Number(words[8], 1024, where),
-                               Number(words[9], 1024, where)},
-                              Colour(words[10], where), Colour(words[11], where));
+                _AddMenuFrame(where, keyOf(kImageType),
+                              {number(3, 1024), number(4, 1024), number(5, 1024), number(6, 1024),
+                               number(7, 1024), number(8, 1024), number(9, 1024)},
+                              colour(10), colour(11));
             }
             else if (kind == "meter")
             {
                 need(6, "meter <group> <instance> <side> <RRGGBB full> <RRGGBB empty>");
-                _AddMeter(where, {kImageType, Hex(words[1], where), Hex(words[2], where)},
-                          Number(words[3], 256, where), Colour(words[4], where),
-                          Colour(words[5], where));
+                _AddMeter(where, keyOf(kImageType), number(3, 256), colour(4), colour(5));
             }
             else if (kind == "gauge")
             {
                 need(8, "gauge <group> <instance> <frame width> <height> <frames> <RRGGBB fill> "
                         "<RRGGBB empty>");
-                _AddGauge(where, {kImageType, Hex(words[1], where), Hex(words[2], where)},
-                          Number(words[3], 1024, where), Number(words[4], 1024, where),
-                          Number(words[5], 256, where), Colour(words[6], where),
-                          Colour(words[7], where));
+                _AddGauge(where, keyOf(kImageType), number(3, 1024), number(4, 1024),
+                          number(5, 256), colour(6), colour(7));
             }
             else if (kind == "arrows")
             {
                 need(6, "arrows <group> <instance> <cell side> <RRGGBB falling> <RRGGBB rising>");
-                _AddTrendArrows(where, {kImageType, Hex(words[1], where), Hex(words[2], where)},
-                                Number(words[3], 256, where), Colour(words[4], where),
-                                Colour(words[5], where));
+                _AddTrendArrows(where, keyOf(kImageType), number(3, 256), colour(4), colour(5));
             }
             else if (kind == "control")
             {
                 need(7, "control <group> <instance> "
                         "<scrollbar|spinner|button|checkbox|radio|title> <cell side> "
                         "<RRGGBB face> <RRGGBB mark>");
-                _AddControl(where, {kImageType, Hex(words[1], where), Hex(words[2], where)},
-                            words[3], Number(words[4], 256, where), Colour(words[5], where),
-                            Colour(words[6], where));
+                _AddControl(where, keyOf(kImageType), words[3], number(4, 256), colour(5),
+                            colour(6));
             }
             else if (kind == "cursor")
             {
                 need(4, "cursor <group> <instance> <file>");
-                _AddCursor({kCursorType, Hex(words[1], where), Hex(words[2], where)},
-                           Source(words[3]));
+                _AddCursor(keyOf(kCursorType), Source(words[3]));
             }
             else if (kind == "region")
             {
                 need(5, "region <layout file> <group> <instance> <loose file>");
                 _CheckInsideDataFolder(words[4], where);
-                _AddRegionLayout(Source(words[1]), {kImageType, Hex(words[2], where),
-                                                     Hex(words[3], where)},
-                                 words[4]);
+                _AddRegionLayout(Source(words[1]), keyOf(kImageType, 2), words[4]);
             }
             else if (kind == "ground")
             {
                 need(6, "ground <type> <group> <instance> <side> <RRGGBB>");
-                _AddGround(where, {Hex(words[1], where), Hex(words[2], where), Hex(words[3], where)},
-                           Number(words[4], 1024, where), Colour(words[5], where));
+                _AddGround(where, typedKey(), number(4, 1024), colour(5));
             }
             else if (kind == "lotpiece")
             {
@@ -810,9 +846,7 @@ private:
                 if (!VYRReadLotSides(words[5], sides))
                     Refuse(where, "a lot piece's sides are four digits: 0 toward the same lot, 1 "
                                   "its edge, 2 its front");
-                _AddLotPiece(where,
-                             {Hex(words[1], where), Hex(words[2], where), Hex(words[3], where)},
-                             Number(words[4], 1024, where), sides);
+                _AddLotPiece(where, typedKey(), number(4, 1024), sides);
             }
             else if (kind == "music")
             {
@@ -823,68 +857,56 @@ private:
             else if (kind == "sprite")
             {
                 need(6, "sprite <type> <group> <instance> <side> <RRGGBB>");
-                _AddSprite(where, {Hex(words[1], where), Hex(words[2], where), Hex(words[3], where)},
-                           Number(words[4], 1024, where), Colour(words[5], where));
+                _AddSprite(where, typedKey(), number(4, 1024), colour(5));
             }
             else if (kind == "pylon")
             {
                 need(6, "pylon <type> <group> <instance> <RRGGBB sign> <RRGGBB mark>");
-                _AddPylon(where, {Hex(words[1], where), Hex(words[2], where), Hex(words[3], where)},
-                          Colour(words[4], where), Colour(words[5], where));
+                _AddPylon(where, typedKey(), colour(4), colour(5));
             }
             else if (kind == "signbase")
             {
                 need(4, "signbase <group> <instance> <RRGGBB frame>");
-                _AddSignBase(where, {kImageType, Hex(words[1], where), Hex(words[2], where)},
-                             Colour(words[3], where));
+                _AddSignBase(where, keyOf(kImageType), colour(3));
             }
             else if (kind == "brushshape")
             {
                 need(6, "brushshape <type> <group> <instance> <side> <dome|bowl>");
                 if (words[5] != "dome" && words[5] != "bowl")
                     Refuse(where, "a brush shape is a dome or a bowl");
-                _AddBrushShape(where,
-                               {Hex(words[1], where), Hex(words[2], where), Hex(words[3], where)},
-                               Number(words[4], 1024, where), words[5] == "dome");
+                _AddBrushShape(where, typedKey(), number(4, 1024), words[5] == "dome");
             }
             else if (kind == "waves")
             {
                 need(7, "waves <type> <group> <instance> <side> <frames> <RRGGBB>");
-                _AddWaves(where, {Hex(words[1], where), Hex(words[2], where), Hex(words[3], where)},
-                          Number(words[4], 1024, where), Number(words[5], 64, where),
-                          Colour(words[6], where));
+                _AddWaves(where, typedKey(), number(4, 1024), number(5, 64), colour(6));
             }
             else if (kind == "movie")
             {
                 need(9, "movie <type> <group> <instance> <width> <height> <frames> <dx> <dy>");
-                _AddMovie(where, {Hex(words[1], where), Hex(words[2], where), Hex(words[3], where)},
-                          Number(words[4], 4096, where), Number(words[5], 4096, where),
-                          Number(words[6], 1000, where), Step(words[7], where),
-                          Step(words[8], where));
+                _AddMovie(where, typedKey(), number(4, 4096), number(5, 4096), number(6, 1000),
+                          Step(words[7], where), Step(words[8], where));
             }
             else if (kind == "sound")
             {
                 if (words.size() != 6 && words.size() != 7)
                     need(5, "sound <group> <instance> <hertz> <milliseconds> [<calls> "
                             "[<level, percent>]]");
-                _AddSound(where, {kSoundType, Hex(words[1], where), Hex(words[2], where)},
-                          Number(words[3], 11025, where), Number(words[4], 10000, where),
-                          words.size() >= 6 ? Number(words[5], 100, where) : 1,
-                          words.size() == 7 ? Number(words[6], 100, where) : 100);
+                _AddSound(where, keyOf(kSoundType), number(3, 11025), number(4, 10000),
+                          words.size() >= 6 ? number(5, 100) : 1,
+                          words.size() == 7 ? number(6, 100) : 100);
             }
             else if (kind == "speech")
             {
                 need(5, "speech <group> <instance> <male|female> <file>");
                 if (words[3] != "male" && words[3] != "female")
                     Refuse(where, "a spoken line is said in a \"male\" or a \"female\" voice");
-                _AddSpeech({kSoundType, Hex(words[1], where), Hex(words[2], where)},
-                           words[3] == "male", Source(words[4]));
+                _AddSpeech(keyOf(kSoundType), words[3] == "male", Source(words[4]));
             }
             else if (kind == "grid")
             {
                 need(4, "grid <group> <instance> <file>");
-                _AddGrid({kSoundType, Hex(words[1], where), Hex(words[2], where)},
-                         Source(words[3]));
+                _AddGrid(keyOf(kSoundType), Source(words[3]));
             }
             else if (kind == "tracks")
             {
@@ -896,8 +918,7 @@ private:
             else if (kind == "definition")
             {
                 need(4, "definition <group> <instance> <file>");
-                _AddDefinition({kSoundDefinitionType, Hex(words[1], where), Hex(words[2], where)},
-                               Source(words[3]));
+                _AddDefinition(keyOf(kSoundDefinitionType), Source(words[3]));
             }
             else if (kind == "hitlist")
             {
@@ -906,19 +927,17 @@ private:
                 std::vector<Uint32> ids;
                 for (size_t i = 3; i < words.size(); ++i)
                     ids.push_back(Hex(words[i], where));
-                _AddHitList(where, {kHitListType, Hex(words[1], where), Hex(words[2], where)}, ids);
+                _AddHitList(where, keyOf(kHitListType), ids);
             }
             else if (kind == "events")
             {
                 need(4, "events <group> <instance> <bank identifier>");
-                _AddEventTable(where, {0, Hex(words[1], where), Hex(words[2], where)},
-                               Hex16(words[3], where));
+                _AddEventTable(where, keyOf(0), Hex16(words[3], where));
             }
             else if (kind == "eventbank")
             {
                 need(5, "eventbank <group> <instance> <bank identifier> <hertz>");
-                _AddEventBank(where, {0, Hex(words[1], where), Hex(words[2], where)},
-                              Hex16(words[3], where), Number(words[4], 2000, where));
+                _AddEventBank(where, keyOf(0), Hex16(words[3], where), number(4, 2000));
             }
             else if (kind == "rules")
             {
@@ -931,11 +950,11 @@ private:
             {
                 need(7, "box <group> <instance> <width> <depth> <height> <RRGGBB>");
                 sVYRBoxModel box;
-                box.width = static_cast<Float32>(Number(words[3], 256, where));
-                box.depth = static_cast<Float32>(Number(words[4], 256, where));
-                box.height = static_cast<Float32>(Number(words[5], 256, where));
-                box.colour = Colour(words[6], where);
-                _AddBox(where, {kModelType, Hex(words[1], where), Hex(words[2], where)}, box);
+                box.width = static_cast<Float32>(number(3, 256));
+                box.depth = static_cast<Float32>(number(4, 256));
+                box.height = static_cast<Float32>(number(5, 256));
+                box.colour = colour(6);
+                _AddBox(where, keyOf(kModelType), box);
             }
             else if (kind == "head")
             {
@@ -952,13 +971,12 @@ private:
                     Refuse(where, "a head's expression is neutral, pleased, concerned or alarmed");
                 sVYRHeadModel head;
                 head.expression = found->second;
-                head.skin = Colour(words[4], where);
-                head.hair = Colour(words[5], where);
-                head.clothes = Colour(words[6], where);
+                head.skin = colour(4);
+                head.hair = colour(5);
+                head.clothes = colour(6);
                 const std::vector<Uint8> model = VYRMakeHeadModel(head);
                 const std::string bytes(model.begin(), model.end());
-                const cKWPersistResourceKey key{kModelType, Hex(words[1], where),
-                                                Hex(words[2], where)};
+                const cKWPersistResourceKey key = keyOf(kModelType);
                 _WriteRaw(kArtFile, key, bytes, where);
                 mWritten.push_back({kArtFile, key, where, sWritten::kRaw, bytes});
             }
@@ -966,19 +984,19 @@ private:
             {
                 need(7, "crane <group> <instance> <jib> <counter-jib> <mast height> <RRGGBB>");
                 sVYRCraneModel crane;
-                crane.jib = static_cast<Float32>(Number(words[3], 256, where));
-                crane.counterJib = static_cast<Float32>(Number(words[4], 256, where));
-                crane.mastHeight = static_cast<Float32>(Number(words[5], 256, where));
-                crane.colour = Colour(words[6], where);
-                _AddCrane(where, {kModelType, Hex(words[1], where), Hex(words[2], where)}, crane);
+                crane.jib = static_cast<Float32>(number(3, 256));
+                crane.counterJib = static_cast<Float32>(number(4, 256));
+                crane.mastHeight = static_cast<Float32>(number(5, 256));
+                crane.colour = colour(6);
+                _AddCrane(where, keyOf(kModelType), crane);
             }
             else if (kind == "pole")
             {
                 need(6, "pole <group> <instance> <height> <reach> <RRGGBB>");
                 sVYRPoleModel pole;
-                pole.height = static_cast<Float32>(Number(words[3], 256, where));
-                pole.reach = static_cast<Float32>(Number(words[4], 256, where));
-                pole.colour = Colour(words[5], where);
+                pole.height = static_cast<Float32>(number(3, 256));
+                pole.reach = static_cast<Float32>(number(4, 256));
+                pole.colour = colour(5);
                 // Every view's yaw is a quarter turn or more past an eighth of a turn back,
                 // and the crossed arms look the same after any quarter turn.
                 pole.turn = -0.39269909f;
@@ -1001,21 +1019,20 @@ private:
                 if (words[4] != "girder" && words[4] != "truss")
                     Refuse(where, "a bridge is built as a \"girder\" or a \"truss\"");
                 bridge.truss = words[4] == "truss";
-                bridge.rise = static_cast<Float32>(Number(words[5], 16, where));
+                bridge.rise = static_cast<Float32>(number(5, 16));
                 if (bridge.rise != 0.0f && bridge.part != eVYRBridgePart::kEnd)
                     Refuse(where, "only a bridge's end piece rises");
-                bridge.colour = Colour(words[6], where);
+                bridge.colour = colour(6);
                 _AddBridgePiece(where, Hex(words[1], where), Hex(words[2], where), bridge);
             }
             else if (kind == "signal")
             {
                 need(4, "signal <group> <instance> <RRGGBB>");
                 sVYRSignalModel signal;
-                signal.colour = Colour(words[3], where);
+                signal.colour = colour(3);
                 const std::vector<Uint8> model = VYRMakeSignalModel(signal);
                 const std::string bytes(model.begin(), model.end());
-                const cKWPersistResourceKey key{kModelType, Hex(words[1], where),
-                                                Hex(words[2], where)};
+                const cKWPersistResourceKey key = keyOf(kModelType);
                 _WriteRaw(kArtFile, key, bytes, where);
                 mWritten.push_back({kArtFile, key, where, sWritten::kRaw, bytes});
             }
@@ -1024,10 +1041,10 @@ private:
                 need(7, "tree <group> <instance> <height> <crown across> <RRGGBB trunk> "
                         "<RRGGBB crown>");
                 sVYRTreeModel tree;
-                tree.height = static_cast<Float32>(Number(words[3], 256, where));
-                tree.crown = static_cast<Float32>(Number(words[4], 256, where));
-                tree.trunkColour = Colour(words[5], where);
-                tree.crownColour = Colour(words[6], where);
+                tree.height = static_cast<Float32>(number(3, 256));
+                tree.crown = static_cast<Float32>(number(4, 256));
+                tree.trunkColour = colour(5);
+                tree.crownColour = colour(6);
                 _AddTree(where, Hex(words[1], where), Hex(words[2], where), tree);
             }
             else if (kind == "building")
@@ -1036,17 +1053,16 @@ private:
                         "<depth> <height> <wealth 0-3>");
                 sVYRBuildingModel building;
                 building.kind = BuildingKind(words[3], where);
-                building.width = static_cast<Float32>(Number(words[4], 256, where));
-                building.depth = static_cast<Float32>(Number(words[5], 256, where));
-                building.height = static_cast<Float32>(Number(words[6], 256, where));
-                building.wealth = Number(words[7], 3, where);
-                _AddBuilding(where, {kModelType, Hex(words[1], where), Hex(words[2], where)},
-                             building);
+                building.width = static_cast<Float32>(number(4, 256));
+                building.depth = static_cast<Float32>(number(5, 256));
+                building.height = static_cast<Float32>(number(6, 256));
+                building.wealth = number(7, 3);
+                _AddBuilding(where, keyOf(kModelType), building);
             }
             else if (kind == "boxes")
             {
                 need(2, "boxes <RRGGBB>");
-                _AddPlaceholderBoxes(where, Colour(words[1], where));
+                _AddPlaceholderBoxes(where, colour(1));
             }
             else if (kind == "paths")
             {
@@ -1057,8 +1073,7 @@ private:
             else if (kind == "piece")
             {
                 need(6, "piece <group> <instance> <side> <road|street|tube> <joins -x -z +x +z>");
-                _AddPiece(where, {kTextureType, Hex(words[1], where), Hex(words[2], where)},
-                          Number(words[3], 1024, where), words[4], words[5]);
+                _AddPiece(where, keyOf(kTextureType), number(3, 1024), words[4], words[5]);
             }
             else
                 Refuse(where, "no such kind of record: \"" + kind + "\"");
@@ -1251,12 +1266,11 @@ private:
     void _AddTexts(const fs::path& path)
     {
         const std::vector<std::string> lines = Lines(ReadWhole(path, SourceWhere(path, 0)));
-        for (Uint32 i = 0; i < lines.size(); ++i)
+        for (const sSourceLine& source : _SourceLines(path, lines))
         {
-            if (IsBlankOrComment(lines[i]))
-                continue;
-            const sWhere where = SourceWhere(path, i + 1);
-            std::istringstream in(lines[i]);
+            const std::string& line = source.text;
+            const sWhere& where = source.where;
+            std::istringstream in(line);
             std::string group;
             std::string instance;
             in >> group >> instance;
@@ -1269,16 +1283,9 @@ private:
             const cKWPersistResourceKey key(kKWTextResourceType, Hex(group, where),
                                             Hex(instance, where));
             _Claim(key, where);
-            cIKWDBRecord* record = nullptr;
-            cKWRefPtr<cIKWDBTypedRecord> typed;
-            if (!mFiles[kTextFile]->CreateNewRecord(key, &record) || !record)
-                Refuse(where, "the text record could not be made");
-            const bool written = record->QueryInterface(kKWDBTypedRecordIID, typed.AsPPVoid()) &&
-                                 typed->WriteString(cPXString(text.c_str()));
-            typed.Reset();
-            mFiles[kTextFile]->CloseRecord(record);
-            if (!written)
-                Refuse(where, "the text could not be written");
+            _WriteTyped(kTextFile, key, where, "text",
+                        [&](cIKWDBTypedRecord& typed)
+                        { return typed.WriteString(cPXString(text.c_str())); });
             mWritten.push_back({kTextFile, key, where, sWritten::kText, text});
             mTexts.insert({key.group, key.instance});
         }
@@ -1369,31 +1376,41 @@ private:
         cKWPixelArea area;
     };
 
+    // A record written through its typed view, closed again whatever the writer says.
+    template <typename Writer>
+    void _WriteTyped(eDataFile file, const cKWPersistResourceKey& key, const sWhere& where,
+                     const char* what, Writer&& write)
+    {
+        cIKWDBRecord* record = nullptr;
+        if (!mFiles[file]->CreateNewRecord(key, &record) || !record)
+            Refuse(where, std::string("the ") + what + " record could not be made");
+        cKWRefPtr<cIKWDBTypedRecord> typed;
+        const bool written =
+            record->QueryInterface(kKWDBTypedRecordIID, typed.AsPPVoid()) && write(*typed);
+        typed.Reset();
+        mFiles[file]->CloseRecord(record);
+        if (!written)
+            Refuse(where, std::string("the ") + what + " could not be written");
+    }
+
     void _WriteImage(const sWhere& where, const cKWPersistResourceKey& key, sPicture& picture)
     {
         picture.surface.Unlock(kKWPixelLockWrite);
         _Claim(key, where);
-        cIKWDBRecord* record = nullptr;
-        cKWRefPtr<cIKWDBTypedRecord> typed;
-        if (!mFiles[kArtFile]->CreateNewRecord(key, &record) || !record)
-            Refuse(where, "the image record could not be made");
-        const bool written =
-            record->QueryInterface(kKWDBTypedRecordIID, typed.AsPPVoid()) &&
-            KWWriteBitmapRecord(*typed, picture.surface, kKWBitmapWriteFormatBMP);
-        typed.Reset();
-        mFiles[kArtFile]->CloseRecord(record);
-        if (!written)
-            Refuse(where, "the image could not be written");
-        mWritten.push_back({kArtFile, key, where, sWritten::kImage, {},
-                            picture.area.width, picture.area.height});
+        _WriteTyped(kArtFile, key, where, "image",
+                    [&](cIKWDBTypedRecord& typed) {
+                        return KWWriteBitmapRecord(typed, picture.surface, kKWBitmapWriteFormatBMP);
+                    });
+        mWritten.push_back(
+            {kArtFile, key, where, sWritten::kImage, {}, picture.area.width, picture.area.height});
     }
 
     void _StartPicture(const sWhere& where, sPicture& picture, Uint32 width, Uint32 height)
     {
         if (!picture.surface.Create(width, height, cKWPixelFormat(kKWPixelFormat_R5G6B5)) ||
             !picture.surface.Lock(kKWPixelLockWrite, picture.area))
-            Refuse(where, "no picture of " + std::to_string(width) + "x" +
-                              std::to_string(height) + " can be made");
+            Refuse(where, "no picture of " + std::to_string(width) + "x" + std::to_string(height) +
+                              " can be made");
     }
 
     static Uint32 Pixel(const cKWPixelArea& area, Uint32 rgb)
@@ -1404,8 +1421,8 @@ private:
 
     // The tile's parallelogram: its colour with a darker edge, or in the mask white inside and
     // black outside, so that what a click hits is the tile's own ground.
-    void _AddTile(const sWhere& where, const cKWPersistResourceKey& key, Uint32 sizeCode,
-                  bool mask, Uint32 fill, Uint32 edge)
+    void _AddTile(const sWhere& where, const cKWPersistResourceKey& key, Uint32 sizeCode, bool mask,
+                  Uint32 fill, Uint32 edge)
     {
         const Uint32 scale = 1u << sizeCode;
         const Uint32 width = kSmallTileWidth * scale;
@@ -1414,7 +1431,8 @@ private:
         _StartPicture(where, picture, width, height);
         // The top corner, where the steps start.
         const double originX = -kStepAlongZ[0] * scale;
-        const double determinant = kStepAlongX[0] * kStepAlongZ[1] - kStepAlongZ[0] * kStepAlongX[1];
+        const double determinant =
+            kStepAlongX[0] * kStepAlongZ[1] - kStepAlongZ[0] * kStepAlongX[1];
         for (Uint32 y = 0; y < height; ++y)
             for (Uint32 x = 0; x < width; ++x)
             {
@@ -1446,15 +1464,7 @@ private:
         _StartPicture(where, picture, width, height);
         for (Uint32 y = 0; y < height; ++y)
         {
-            Uint32 rgb = 0;
-            for (int channel = 16; channel >= 0; channel -= 8)
-            {
-                const Uint32 from = (top >> channel) & 0xff;
-                const Uint32 to = (bottom >> channel) & 0xff;
-                const Uint32 value =
-                    height == 1 ? from : (from * (height - 1 - y) + to * y) / (height - 1);
-                rgb |= value << channel;
-            }
+            const Uint32 rgb = ShadeDown(top, bottom, y, height);
             for (Uint32 x = 0; x < width; ++x)
                 picture.area.SetPixel(x, y, Pixel(picture.area, rgb));
         }
@@ -1473,14 +1483,7 @@ private:
         _StartPicture(where, picture, width, height);
         for (Uint32 y = 0; y < height; ++y)
         {
-            Uint32 rgb = 0;
-            for (int channel = 16; channel >= 0; channel -= 8)
-            {
-                const Uint32 from = (top >> channel) & 0xff;
-                const Uint32 to = (bottom >> channel) & 0xff;
-                rgb |= (height == 1 ? from : (from * (height - 1 - y) + to * y) / (height - 1))
-                       << channel;
-            }
+            const Uint32 rgb = ShadeDown(top, bottom, y, height);
             const Uint32 light =
                 ((rgb >> 16 & 0xff) * 30 + (rgb >> 8 & 0xff) * 59 + (rgb & 0xff) * 11) / 100;
             const Uint32 grey = (lightenGrey ? (light + 2 * 0xb0) / 3 : light) * 0x010101u;
@@ -1732,12 +1735,9 @@ private:
             const char* name;
             Uint32 smallest, across, down;
         };
-        constexpr sControlShape kShapes[] = {{"scrollbar", 8, 12, 1},
-                                             {"spinner", 8, 4, 1},
-                                             {"button", 9, 4, 1},
-                                             {"checkbox", 7, 8, 1},
-                                             {"radio", 7, 8, 1},
-                                             {"title", 8, 4, 4}};
+        constexpr sControlShape kShapes[] = {{"scrollbar", 8, 12, 1}, {"spinner", 8, 4, 1},
+                                             {"button", 9, 4, 1},     {"checkbox", 7, 8, 1},
+                                             {"radio", 7, 8, 1},      {"title", 8, 4, 4}};
         const sControlShape* shape = nullptr;
         for (const sControlShape& known : kShapes)
             if (control == known.name)
@@ -1753,13 +1753,6 @@ private:
         // Kept in 24 bits, so that the faces are the exact colours the controls' plain looks use.
         const Uint32 width = shape->across * side, height = shape->down * side;
         std::vector<Uint32> pixels(size_t(width) * height, 0);
-        const auto shade = [](Uint32 rgb, int step)
-        {
-            Uint32 out = 0;
-            for (int channel = 16; channel >= 0; channel -= 8)
-                out |= Uint32(std::clamp(int(rgb >> channel & 0xff) + step, 0, 255)) << channel;
-            return out;
-        };
         const auto put = [&](Uint32 x, Uint32 y, Uint32 rgb)
         { pixels[size_t(y) * width + x] = rgb; };
         const auto fill = [&](Uint32 left, Uint32 top, Uint32 w, Uint32 h, Uint32 rgb)
@@ -1777,8 +1770,8 @@ private:
             {
                 // The outer ring as the plain bevel draws its edge.
                 const int step = ring == 0 ? 0x38 : 0x1c;
-                const Uint32 light = shade(face, raised ? step : -step);
-                const Uint32 dark = shade(face, raised ? -step : step);
+                const Uint32 light = Shade(face, raised ? step : -step);
+                const Uint32 dark = Shade(face, raised ? -step : step);
                 const Uint32 l = left + ring, t = top + ring, r = left + w - 1 - ring,
                              b = top + h - 1 - ring;
                 for (Uint32 x = l; x <= r; ++x)
@@ -1826,21 +1819,21 @@ private:
                         const char way = upright ? (end ? 'd' : 'u') : (end ? 'r' : 'l');
                         arrow(x + pressed, pressed, s, s, way, s / 4 + 1, mark);
                     }
-                bevel(x0 + 2 * s, 0, s, s, shade(face, 0x18), true, 2);
+                bevel(x0 + 2 * s, 0, s, s, Shade(face, 0x18), true, 2);
                 // The groove: the same along the bar, so that it tiles without seams.
                 const Uint32 track = x0 + 3 * s;
-                fill(track, 0, s, s, shade(face, -0x30));
+                fill(track, 0, s, s, Shade(face, -0x30));
                 for (Uint32 i = 0; i < s; ++i)
                 {
                     if (upright)
                     {
-                        put(track, i, shade(face, -0x60));
-                        put(track + s - 1, i, shade(face, 0x30));
+                        put(track, i, Shade(face, -0x60));
+                        put(track + s - 1, i, Shade(face, 0x30));
                     }
                     else
                     {
-                        put(track + i, 0, shade(face, -0x60));
-                        put(track + i, s - 1, shade(face, 0x30));
+                        put(track + i, 0, Shade(face, -0x60));
+                        put(track + i, s - 1, Shade(face, 0x30));
                     }
                 }
             }
@@ -1853,9 +1846,9 @@ private:
                 {
                     const Uint32 x = column * s, y = row * h;
                     const bool pressed = column == 2;
-                    bevel(x, y, s, h, column == 3 ? shade(face, 0x20) : face, !pressed,
+                    bevel(x, y, s, h, column == 3 ? Shade(face, 0x20) : face, !pressed,
                           column == 0 ? 1 : 2);
-                    const Uint32 glyph = column == 0 ? shade(face, -0x40) : mark;
+                    const Uint32 glyph = column == 0 ? Shade(face, -0x40) : mark;
                     arrow(x + pressed, y + pressed, s, h, row ? 'd' : 'u', h / 2, glyph);
                 }
         }
@@ -1866,10 +1859,10 @@ private:
             fill(0, 0, s, s, face);
             for (Uint32 i = 0; i < s; ++i)
             {
-                put(i, 0, shade(face, -0x40));
-                put(i, s - 1, shade(face, -0x40));
-                put(0, i, shade(face, -0x40));
-                put(s - 1, i, shade(face, -0x40));
+                put(i, 0, Shade(face, -0x40));
+                put(i, s - 1, Shade(face, -0x40));
+                put(0, i, Shade(face, -0x40));
+                put(s - 1, i, Shade(face, -0x40));
             }
             bevel(s, 0, s, s, face, true, rings);
             bevel(2 * s, 0, s, s, face, false, rings);
@@ -1891,8 +1884,8 @@ private:
                 {
                     const Uint32 x0 = column * s, y0 = row * s;
                     const bool pressed = column == 2;
-                    const Uint32 glyph = column == 0 ? shade(face, -0x40) : mark;
-                    bevel(x0, y0, s, s, column == 3 ? shade(face, 0x20) : face, !pressed,
+                    const Uint32 glyph = column == 0 ? Shade(face, -0x40) : mark;
+                    bevel(x0, y0, s, s, column == 3 ? Shade(face, 0x20) : face, !pressed,
                           column == 0 ? 1 : 2);
                     if (row == 3)
                         continue;
@@ -1931,9 +1924,9 @@ private:
                 const Uint32 state = frame / 2;
                 const Uint32 x0 = frame * s;
                 const Uint32 inside = state == 0   ? 0xffffff
-                                      : state == 1 ? shade(mark, 0xa0)
-                                                   : shade(face, state == 2 ? -0x18 : 0x10);
-                const Uint32 glyph = state == 3 ? shade(face, -0x50) : mark;
+                                      : state == 1 ? Shade(mark, 0xa0)
+                                                   : Shade(face, state == 2 ? -0x18 : 0x10);
+                const Uint32 glyph = state == 3 ? Shade(face, -0x50) : mark;
                 for (Uint32 y = 0; y < s; ++y)
                     for (Uint32 x = 0; x < s; ++x)
                     {
@@ -1945,14 +1938,14 @@ private:
                             if (d > radius)
                                 rgb = face;
                             else if (d > radius - 1.5)
-                                rgb = dx + dy < 0 ? shade(face, -0x60) : shade(face, 0x30);
+                                rgb = dx + dy < 0 ? Shade(face, -0x60) : Shade(face, 0x30);
                             else if (checked && d < radius / 2.5)
                                 rgb = glyph;
                         }
                         else if (x == 0 || y == 0)
-                            rgb = shade(face, -0x60);
+                            rgb = Shade(face, -0x60);
                         else if (x == s - 1 || y == s - 1)
-                            rgb = shade(face, 0x30);
+                            rgb = Shade(face, 0x30);
                         put(x0 + x, y, rgb);
                     }
                 if (checked && !round)
@@ -1979,16 +1972,8 @@ private:
     {
         const Uint32 row = (3 * width + 3) & ~3u;
         std::string bytes;
-        const auto put16 = [&](Uint32 v)
-        {
-            bytes.push_back(static_cast<char>(v & 0xff));
-            bytes.push_back(static_cast<char>((v >> 8) & 0xff));
-        };
-        const auto put32 = [&](Uint32 v)
-        {
-            put16(v & 0xffff);
-            put16(v >> 16);
-        };
+        const auto put16 = [&](Uint32 v) { PutLittle16(bytes, v); };
+        const auto put32 = [&](Uint32 v) { PutLittle32(bytes, v); };
         bytes += "BM";
         put32(54 + row * height);
         put32(0);
@@ -2047,16 +2032,8 @@ private:
         if (rows.size() != kSide || hotX == kSide)
             Refuse(where, "a cursor has a hot spot and 32 rows");
         std::string bytes;
-        const auto put16 = [&](Uint32 v)
-        {
-            bytes.push_back(static_cast<char>(v & 0xff));
-            bytes.push_back(static_cast<char>((v >> 8) & 0xff));
-        };
-        const auto put32 = [&](Uint32 v)
-        {
-            put16(v & 0xffff);
-            put16(v >> 16);
-        };
+        const auto put16 = [&](Uint32 v) { PutLittle16(bytes, v); };
+        const auto put32 = [&](Uint32 v) { PutLittle32(bytes, v); };
         constexpr Uint32 kPlane = kSide * kSide / 8;
         constexpr Uint32 kHeaderSize = 40;
         constexpr Uint32 kPaletteSize = 8;
@@ -2148,7 +2125,8 @@ private:
                 if (!cover[z * width + x])
                     Refuse(SourceWhere(path, rowLines[z]), "a square that no tile covers");
                 const char letter = rows[z][x];
-                const Uint32 rgb = letter == 'S' ? 0xff0000 : letter == 'M' ? 0x00ff00
+                const Uint32 rgb = letter == 'S'   ? 0xff0000
+                                   : letter == 'M' ? 0x00ff00
                                    : letter == 'L' ? 0x0000ff
                                                    : 0;
                 picture.area.SetPixel(x, z, Pixel(picture.area, rgb));
@@ -2165,7 +2143,8 @@ private:
                    Uint32 height, Uint32 frames, Sint32 dx, Sint32 dy)
     {
         if (width == 0 || height == 0 || width % 16 || height % 16 || frames == 0)
-            Refuse(where, "a clip's sides are whole macroblocks (multiples of 16) and it has frames");
+            Refuse(where,
+                   "a clip's sides are whole macroblocks (multiples of 16) and it has frames");
         const VYRMovie::tBytes clip =
             VYRMovie::BlocksClip(width, height, frames, dx, dy, 40, key.instance);
         const std::string bytes(clip.begin(), clip.end());
@@ -2289,8 +2268,7 @@ private:
         bool opened = false;
         if (!made || !file.Open(kPXFileAccessRead, kPXFileOpenExisting, 0) ||
             !made->QueryInterface(kKWImageReaderIID, reader.AsPPVoid()) ||
-            !reader->SetStream(&file) || !reader->Open(kKWImageSelectByContent, opened) ||
-            !opened)
+            !reader->SetStream(&file) || !reader->Open(kKWImageSelectByContent, opened) || !opened)
             return false;
         // The reader lists every level of every image: an image's first level follows the
         // levels of the images before it.
@@ -2313,8 +2291,7 @@ private:
         return same;
     }
 
-    void _AddGround(const sWhere& where, const cKWPersistResourceKey& key, Uint32 side,
-                    Uint32 rgb)
+    void _AddGround(const sWhere& where, const cKWPersistResourceKey& key, Uint32 side, Uint32 rgb)
     {
         if (side == 0 || (side & (side - 1)))
             Refuse(where, "a ground texture's side is a power of two");
@@ -2324,13 +2301,7 @@ private:
         {
             seed = seed * 1664525u + 1013904223u;
             const int shift = static_cast<int>((seed >> 24) % 25) - 12;
-            Uint32 out = 0xff000000;
-            for (int channel = 16; channel >= 0; channel -= 8)
-            {
-                const int value = static_cast<int>((rgb >> channel) & 0xff) + shift;
-                out |= static_cast<Uint32>(std::clamp(value, 0, 255)) << channel;
-            }
-            pixels.push_back(out);
+            pixels.push_back(0xff000000 | Shade(rgb, shift));
         }
         _WriteRaw(kArtFile, key, _ShapeTexture(where, key, side, pixels), where);
         sWritten written{kArtFile, key, where, sWritten::kTexture, {}, side, side};
@@ -2358,13 +2329,13 @@ private:
     // A puff of cloud as a texture: the colour throughout, opaque in a few overlapping round
     // lumps that fade out towards their rims, clear at the square's edges. The lumps' places and
     // sizes follow from the instance, so that each picture has a shape of its own.
-    void _AddSprite(const sWhere& where, const cKWPersistResourceKey& key, Uint32 side,
-                    Uint32 rgb)
+    void _AddSprite(const sWhere& where, const cKWPersistResourceKey& key, Uint32 side, Uint32 rgb)
     {
         if (side < 8 || (side & (side - 1)))
             Refuse(where, "a sprite's side is a power of two of at least 8");
         Uint32 seed = key.instance * 2654435761u | 1;
-        const auto next = [&seed] {
+        const auto next = [&seed]
+        {
             seed = seed * 1664525u + 1013904223u;
             return static_cast<double>(seed >> 8) / 16777216.0;
         };
@@ -2380,8 +2351,8 @@ private:
             const double reach = 0.46 - radius;
             const double angle = next() * 6.283185307179586;
             const double distance = i == 0 ? 0.0 : reach * next();
-            lumps.push_back({0.5 + distance * std::cos(angle), 0.5 + distance * std::sin(angle),
-                             radius});
+            lumps.push_back(
+                {0.5 + distance * std::cos(angle), 0.5 + distance * std::sin(angle), radius});
         }
         std::vector<Uint32> pixels;
         pixels.reserve(static_cast<std::size_t>(side) * side);
@@ -2452,7 +2423,8 @@ private:
                     if (u >= kCentreX - 2 && u <= kCentreX + 2 && v > kHeadY && v < kHeight - 4)
                         rgb = u < kCentreX - 1 ? 0x8a8a8a : 0x5a5a5a, alpha = 1.0;
                     // The shadow at the foot.
-                    const double foot = std::hypot((u - kCentreX) / 10.0, (v - (kHeight - 4)) / 3.0);
+                    const double foot =
+                        std::hypot((u - kCentreX) / 10.0, (v - (kHeight - 4)) / 3.0);
                     if (alpha == 0.0 && foot < 1.0)
                         rgb = 0x000000, alpha = 0.5 * (1.0 - foot);
                     if (held && d < kHeadRadius + kRing + 0.5)
@@ -2462,7 +2434,8 @@ private:
                         const double cover = inside(d, kHeadRadius);
                         const Uint32 head = d < kMarkRadius + 0.5
                                                 ? mix(face, mark, inside(d, kMarkRadius))
-                                                : d > kHeadRadius - 2.5 ? rim : face;
+                                            : d > kHeadRadius - 2.5 ? rim
+                                                                    : face;
                         rgb = alpha > 0.0 ? mix(rgb, head, cover) : head;
                         alpha = std::max(alpha, cover);
                     }
@@ -2552,8 +2525,7 @@ private:
                 const double u = (x + 0.5) / side - 0.5;
                 const double v = (y + 0.5) / side - 0.5;
                 const double t = std::clamp(1.0 - std::hypot(u, v) / 0.5, 0.0, 1.0);
-                Uint32 grey =
-                    static_cast<Uint32>(std::lround(t * t * (3.0 - 2.0 * t) * 255.0));
+                Uint32 grey = static_cast<Uint32>(std::lround(t * t * (3.0 - 2.0 * t) * 255.0));
                 if (!dome)
                     grey = 255 - grey;
                 pixels.push_back(0xff000000 | grey << 16 | grey << 8 | grey);
@@ -2618,7 +2590,7 @@ private:
         for (Uint32 call = 0; call < calls; ++call)
             for (Uint32 i = 0; i < (call + 1 < calls ? 2 * samples : samples); ++i)
             {
-                const double envelope = i >= samples  ? 0.0
+                const double envelope = i >= samples ? 0.0
                                         : i < attack ? double(i) / attack
                                                      : double(samples - i) / (samples - attack);
                 const double value =
@@ -2892,12 +2864,11 @@ private:
         definition->SetKey(key);
         sWritten written{kBaseFile, key, SourceWhere(path, 1), sWritten::kDefinition, {}};
         std::map<Uint32, std::pair<Uint32, Uint32>> registers;
-        for (Uint32 i = 0; i < lines.size(); ++i)
+        for (const sSourceLine& source : _SourceLines(path, lines))
         {
-            if (IsBlankOrComment(lines[i]))
-                continue;
-            const sWhere where = SourceWhere(path, i + 1);
-            std::istringstream in(lines[i]);
+            const std::string& line = source.text;
+            const sWhere& where = source.where;
+            std::istringstream in(line);
             std::string number, equals, value, more;
             in >> number >> equals >> value;
             if (equals != "=" || value.empty() || (in >> more && more[0] != '#'))
@@ -2905,7 +2876,7 @@ private:
             const Uint32 id = SndRegisterId(Number(number, kLastTrackRegister, where));
             const Uint32 bits = value.compare(0, 2, "0x") == 0 ? Hex(value, where)
                                                                : Number(value, 999999999, where);
-            if (!registers.emplace(id, std::pair(bits, i + 1)).second)
+            if (!registers.emplace(id, std::pair(bits, where.line)).second)
                 Refuse(where, "register " + number + " is given on an earlier line");
             definition->SetValue(id, AnyUint32(bits));
         }
@@ -3289,17 +3260,15 @@ private:
                 Refuse(SourceWhere(path, sectionLine),
                        "the intersection rule reader makes no rule of the section");
         };
-        for (Uint32 i = 0; i < lines.size(); ++i)
+        for (const sSourceLine& source : _SourceLines(path, lines))
         {
-            const std::string& line = lines[i];
-            if (IsBlankOrComment(line))
-                continue;
-            const sWhere where = SourceWhere(path, i + 1);
+            const std::string& line = source.text;
+            const sWhere& where = source.where;
             if (line[0] == '[')
             {
                 closeSection();
                 section = line.substr(1, line.find(']') - 1);
-                sectionLine = i + 1;
+                sectionLine = where.line;
                 sectionText = line + "\n";
                 if (reader != "intersections" && !_KnownRuleSection(reader, section))
                     Refuse(where, "no reader reads the section \"" + section + "\"");
@@ -3730,8 +3699,7 @@ private:
         for (const sWritten& written : mLayouts)
         {
             cKWRefPtr<cIKWWinLayoutDocument> document;
-            document.Attach(
-                layout->ParseLayoutText(cPXString(written.expectedText.c_str())));
+            document.Attach(layout->ParseLayoutText(cPXString(written.expectedText.c_str())));
             if (!document || document->GetElementCount() == 0 || !document->GetWindowByIndex(0))
             {
                 refusal = written.where.Say("the layout reader makes no window of the layout");
@@ -3741,10 +3709,11 @@ private:
             document->GetWindowByIndex(0)->GetArea(area);
             if (area.right > kSmallestScreen[0] || area.bottom > kSmallestScreen[1])
             {
-                refusal = written.where.Say(
-                    "the window reaches to (" + std::to_string(area.right) + ", " +
-                    std::to_string(area.bottom) + "), past the smallest screen the game opens, " +
-                    std::to_string(kSmallestScreen[0]) + " x " + std::to_string(kSmallestScreen[1]));
+                refusal = written.where.Say("the window reaches to (" + std::to_string(area.right) +
+                                            ", " + std::to_string(area.bottom) +
+                                            "), past the smallest screen the game opens, " +
+                                            std::to_string(kSmallestScreen[0]) + " x " +
+                                            std::to_string(kSmallestScreen[1]));
                 break;
             }
         }
@@ -3791,15 +3760,9 @@ private:
             cKWRefPtr<cKWExemplarFactory> factory(new cKWExemplarFactory);
             cKWRefPtr<cKWExemplar> exemplar(new cKWExemplar);
             exemplar->SetKey(key);
-            cIKWDBRecord* record = nullptr;
-            cKWRefPtr<cIKWDBTypedRecord> typed;
-            const bool read = file.OpenRecord(key, &record, kKWDBRecordModeRead) && record &&
-                              record->QueryInterface(kKWDBTypedRecordIID, typed.AsPPVoid()) &&
-                              factory->ReadExemplar(exemplar.get(), typed.get());
-            typed.Reset();
-            if (record)
-                file.CloseRecord(record);
-            if (!read)
+            if (!_ReadTyped(file, key,
+                            [&](cIKWDBTypedRecord& typed)
+                            { return factory->ReadExemplar(exemplar.get(), &typed); }))
                 Refuse(written.where, "the exemplar reader refuses the exemplar");
             mReadExemplars.emplace_back(exemplar, &written);
             return;
@@ -3809,14 +3772,10 @@ private:
             cKWRefPtr<cVYREffectsResourceFactory> factory(new cVYREffectsResourceFactory);
             cKWRefPtr<cVYREffectsResource> effects(new cVYREffectsResource);
             effects->SetKey(key);
-            cIKWDBRecord* record = nullptr;
-            cKWRefPtr<cIKWDBTypedRecord> typed;
-            const bool read = file.OpenRecord(key, &record, kKWDBRecordModeRead) && record &&
-                              record->QueryInterface(kKWDBTypedRecordIID, typed.AsPPVoid()) &&
-                              factory->ReadResourceData(effects.get(), typed.get());
-            typed.Reset();
-            if (record)
-                file.CloseRecord(record);
+            const bool read =
+                _ReadTyped(file, key,
+                           [&](cIKWDBTypedRecord& typed)
+                           { return factory->ReadResourceData(effects.get(), &typed); });
             if (!read || effects->effects.size() != written.width)
                 Refuse(written.where, "the effects do not read back as written");
             return;
@@ -3830,14 +3789,8 @@ private:
         {
             cKWRefPtr<cVYRTextureImage> texture(new cVYRTextureImage(false));
             texture->SetType(key.type);
-            cIKWDBRecord* record = nullptr;
-            cKWRefPtr<cIKWDBTypedRecord> typed;
-            bool read = file.OpenRecord(key, &record, kKWDBRecordModeRead) && record &&
-                        record->QueryInterface(kKWDBTypedRecordIID, typed.AsPPVoid()) &&
-                        texture->Read(typed.get());
-            typed.Reset();
-            if (record)
-                file.CloseRecord(record);
+            const bool read = _ReadTyped(
+                file, key, [&](cIKWDBTypedRecord& typed) { return texture->Read(&typed); });
             const cVYRTextureDesc* desc = read ? texture->GetImageInfo() : nullptr;
             // A texture of frames gives their count; any other one image.
             const Uint32 images = written.values.empty() ? 1 : written.values[0];
@@ -4049,8 +4002,9 @@ private:
                 {
                     char text[16];
                     std::snprintf(text, sizeof text, "0x%08x", id);
-                    Refuse(where, std::string("the clip \"") + name.ToChar() + "\" names the sound " +
-                                      text + ", which no sound of the data set is");
+                    Refuse(where, std::string("the clip \"") + name.ToChar() +
+                                      "\" names the sound " + text +
+                                      ", which no sound of the data set is");
                 }
             }
         if (clips == 0)
@@ -4060,17 +4014,28 @@ private:
     static bool _DecodeImage(cKWDBSegmentPackedFile& file, const cKWPersistResourceKey& key,
                              cKWMemoryPixelSurface& surface)
     {
-        cIKWDBRecord* record = nullptr;
-        if (!file.OpenRecord(key, &record, kKWDBRecordModeRead) || !record)
-            return false;
-        cKWRefPtr<cIKWDBTypedRecord> typed;
         cKWDitherScratch scratch;
-        const bool decoded =
-            record->QueryInterface(kKWDBTypedRecordIID, typed.AsPPVoid()) &&
-            KWDecodeImageRecord(*typed, surface, cKWPixelFormat(kKWPixelFormat_A8R8G8B8), scratch);
+        return _ReadTyped(file, key,
+                          [&](cIKWDBTypedRecord& typed) {
+                              return KWDecodeImageRecord(
+                                  typed, surface, cKWPixelFormat(kKWPixelFormat_A8R8G8B8), scratch);
+                          });
+    }
+
+    // A record read through its typed view, closed again whatever the reader says.
+    template <typename Reader>
+    static bool _ReadTyped(cKWDBSegmentPackedFile& file, const cKWPersistResourceKey& key,
+                           Reader&& read)
+    {
+        cIKWDBRecord* record = nullptr;
+        cKWRefPtr<cIKWDBTypedRecord> typed;
+        const bool done = file.OpenRecord(key, &record, kKWDBRecordModeRead) && record &&
+                          record->QueryInterface(kKWDBTypedRecordIID, typed.AsPPVoid()) &&
+                          read(*typed);
         typed.Reset();
-        file.CloseRecord(record);
-        return decoded;
+        if (record)
+            file.CloseRecord(record);
+        return done;
     }
 
     struct sRegionLayout
@@ -4091,8 +4056,8 @@ private:
             Refuse(layout.where, "the region layout cannot be read back");
         const fs::path target = fs::path(mBuild.dataFolder) / layout.looseName;
         fs::create_directories(target.parent_path());
-        std::ofstream(target, std::ios::binary).write(bytes.data(),
-                                                       static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(target, std::ios::binary)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         cKWMemoryPixelSurface surface(kKWPixelFormat_A8R8G8B8);
         cKWPixelArea area;
         if (!KWLoadBMPFile(cPXString(target.string().c_str()), surface,

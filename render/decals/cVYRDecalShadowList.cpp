@@ -375,17 +375,20 @@ Sint32 cVYRDecalShadowList::AddDecalByKey(const cKWPersistResourceKey& key,
                                           Float32 rotation)
 {
     cVYRTexture* texture = nullptr;
-    if (!mpTextures || !mpTextures->GetTextureByKey(&key, &texture) || !texture)
+    if (!mpTextures || !mpTextures->GetTextureByKey(&key, &texture))
         return kVYRNoDecal;
-    const Sint32 handle = AddDecal(texture, position, width, rotation);
-    texture->Release();
-    return handle;
+    return _AddTaken(texture, position, width, rotation);
 }
 
 Sint32 cVYRDecalShadowList::AddDecalById(Uint32 id, const Float32 (&position)[2], Float32 width,
                                          Float32 rotation)
 {
-    cVYRTexture* texture = _TextureById(id);
+    return _AddTaken(_TextureById(id), position, width, rotation);
+}
+
+Sint32 cVYRDecalShadowList::_AddTaken(cVYRTexture* texture, const Float32 (&position)[2],
+                                      Float32 width, Float32 rotation)
+{
     if (!texture)
         return kVYRNoDecal;
     const Sint32 handle = AddDecal(texture, position, width, rotation);
@@ -730,6 +733,15 @@ cVYRDecalRecord* cVYRDecalShadowList::_First(Sint32 handle)
     return _Resolve(handle, records) ? mRecords.At(records[0]) : nullptr;
 }
 
+template <typename tChange>
+void cVYRDecalShadowList::_ForEachRecord(Sint32 handle, tChange change)
+{
+    Sint32 records[kVYRDecalRingPieces];
+    const Uint32 count = _Resolve(handle, records);
+    for (Uint32 i = 0; i < count; ++i)
+        change(*mRecords.At(records[i]));
+}
+
 void cVYRDecalShadowList::Remove(Sint32 handle)
 {
     if (handle == kVYRNoDecal)
@@ -771,53 +783,47 @@ void cVYRDecalShadowList::_RemoveRecord(Sint32 index)
 
 void cVYRDecalShadowList::SetEnabled(Sint32 handle, bool enabled)
 {
-    Sint32 records[kVYRDecalRingPieces];
-    const Uint32 count = _Resolve(handle, records);
-    for (Uint32 i = 0; i < count; ++i)
-    {
-        cVYRDecalRecord& record = *mRecords.At(records[i]);
-        if (enabled)
-            record.flags |= cVYRDecalRecord::kEnabled;
-        else
-            record.flags &= ~cVYRDecalRecord::kEnabled;
-        if (!mbImmediate)
-            _Report(record.cellRect);
-    }
+    _ForEachRecord(handle,
+                   [&](cVYRDecalRecord& record)
+                   {
+                       if (enabled)
+                           record.flags |= cVYRDecalRecord::kEnabled;
+                       else
+                           record.flags &= ~cVYRDecalRecord::kEnabled;
+                       if (!mbImmediate)
+                           _Report(record.cellRect);
+                   });
 }
 
 void cVYRDecalShadowList::SetOpacity(Sint32 handle, Float32 opacity)
 {
-    Sint32 records[kVYRDecalRingPieces];
-    const Uint32 count = _Resolve(handle, records);
-    for (Uint32 i = 0; i < count; ++i)
-    {
-        cVYRDecalRecord& record = *mRecords.At(records[i]);
-        if (mbImmediate)
-        {
-            record.opacity = opacity;
-            continue;
-        }
-        // small steps of a fade are not worth redrawing the terrain for
-        const bool worth = opacity == 0.0f || opacity == 1.0f ||
-                           std::fabs(opacity - record.opacity) > kDecalOpacityStep;
-        if (opacity == record.opacity || !worth)
-            continue;
-        record.opacity = opacity;
-        _Report(record.cellRect);
-    }
+    _ForEachRecord(handle,
+                   [&](cVYRDecalRecord& record)
+                   {
+                       if (mbImmediate)
+                       {
+                           record.opacity = opacity;
+                           return;
+                       }
+                       // small steps of a fade are not worth redrawing the terrain for
+                       const bool worth = opacity == 0.0f || opacity == 1.0f ||
+                                          std::fabs(opacity - record.opacity) > kDecalOpacityStep;
+                       if (opacity == record.opacity || !worth)
+                           return;
+                       record.opacity = opacity;
+                       _Report(record.cellRect);
+                   });
 }
 
 void cVYRDecalShadowList::SetColour(Sint32 handle, const Float32 (&rgb)[3])
 {
-    Sint32 records[kVYRDecalRingPieces];
-    const Uint32 count = _Resolve(handle, records);
-    for (Uint32 i = 0; i < count; ++i)
-    {
-        cVYRDecalRecord& record = *mRecords.At(records[i]);
-        std::copy(std::begin(rgb), std::end(rgb), record.colour);
-        if (!mbImmediate)
-            _Report(record.cellRect);
-    }
+    _ForEachRecord(handle,
+                   [&](cVYRDecalRecord& record)
+                   {
+                       std::copy(std::begin(rgb), std::end(rgb), record.colour);
+                       if (!mbImmediate)
+                           _Report(record.cellRect);
+                   });
 }
 
 void cVYRDecalShadowList::SetDrawState(Sint32 handle, Uint8 state)
@@ -825,25 +831,21 @@ void cVYRDecalShadowList::SetDrawState(Sint32 handle, Uint8 state)
     // the drawing indexes the draw states with it
     if (state >= kDrawStateCount)
         return;
-    Sint32 records[kVYRDecalRingPieces];
-    const Uint32 count = _Resolve(handle, records);
-    for (Uint32 i = 0; i < count; ++i)
-    {
-        cVYRDecalRecord& record = *mRecords.At(records[i]);
-        record.drawState = state;
-        if (!mbImmediate)
-            _Report(record.cellRect);
-    }
+    _ForEachRecord(handle,
+                   [&](cVYRDecalRecord& record)
+                   {
+                       record.drawState = state;
+                       if (!mbImmediate)
+                           _Report(record.cellRect);
+                   });
 }
 
 void cVYRDecalShadowList::SetAmbientOverride(Sint32 handle, Uint32 mode)
 {
     if (!(mode & 1))
         return;
-    Sint32 records[kVYRDecalRingPieces];
-    const Uint32 count = _Resolve(handle, records);
-    for (Uint32 i = 0; i < count; ++i)
-        mRecords.At(records[i])->flags |= cVYRDecalRecord::kAmbientOverride;
+    _ForEachRecord(handle, [](cVYRDecalRecord& record)
+                   { record.flags |= cVYRDecalRecord::kAmbientOverride; });
 }
 
 void cVYRDecalShadowList::SetHeightProjection(Sint32 handle, Float32 size, Float32 base)
@@ -1038,12 +1040,10 @@ void cVYRDecalShadowList::_DrawDecals(const Float32 (&eyeToWorld)[16], cVYRDrawC
     mDecalCount = 0;
     for (const Uint32 index : candidates)
     {
-        const Sint32 i = static_cast<Sint32>(index);
-        if (!mRecords.InUse(i))
+        const cVYRDecalRecord* found = _CandidateWith(index, required);
+        if (!found)
             continue;
-        const cVYRDecalRecord& record = *mRecords.At(i);
-        if ((record.flags & required) != required)
-            continue;
+        const cVYRDecalRecord& record = *found;
         context.SetOpacity(record.opacity);
         if (!(record.flags & cVYRDecalRecord::kAmbientOverride))
         {
@@ -1082,6 +1082,28 @@ void cVYRDecalShadowList::_DrawDecals(const Float32 (&eyeToWorld)[16], cVYRDrawC
         driver->ColorMaterial(true, true);
 }
 
+const cVYRDecalRecord* cVYRDecalShadowList::_CandidateWith(Uint32 index, Uint32 flags)
+{
+    const Sint32 i = static_cast<Sint32>(index);
+    if (!mRecords.InUse(i))
+        return nullptr;
+    const cVYRDecalRecord* record = mRecords.At(i);
+    return (record->flags & flags) == flags ? record : nullptr;
+}
+
+cVYRDecalShadowList::sShadowValues cVYRDecalShadowList::_ApplyShadowColour(cVYRDrawContext& context)
+{
+    sShadowValues shadow;
+    if (cIVYRShadowLighting* lighting = _Lighting())
+        lighting->GetShadowValues(shadow.alpha, shadow.fraction, shadow.rgb);
+    const Float32 constant[4] = {shadow.rgb[0], shadow.rgb[1], shadow.rgb[2], shadow.alpha};
+    DecalShadowColour(context, constant);
+    context.SetAlphaTest(shadow.fraction > 0.0f);
+    if (shadow.fraction > 0.0f)
+        context.SetAlphaFunc(6, shadow.alpha * shadow.fraction);
+    return shadow;
+}
+
 void cVYRDecalShadowList::_DrawShadowsSimple(const Float32 (&eyeToWorld)[16],
                                              cVYRDrawContext& context,
                                              const std::vector<Uint32>& candidates)
@@ -1091,16 +1113,7 @@ void cVYRDecalShadowList::_DrawShadowsSimple(const Float32 (&eyeToWorld)[16],
     const bool wasOn = driver && driver->IsEnabled(kDecalClipCapability);
     if (driver)
         driver->Enable(kDecalClipCapability);
-    Float32 alpha = 1.0f;
-    Float32 fraction = 0.0f;
-    Float32 rgb[3] = {0.0f, 0.0f, 0.0f};
-    if (cIVYRShadowLighting* lighting = _Lighting())
-        lighting->GetShadowValues(alpha, fraction, rgb);
-    const Float32 constant[4] = {rgb[0], rgb[1], rgb[2], alpha};
-    DecalShadowColour(context, constant);
-    context.SetAlphaTest(fraction > 0.0f);
-    if (fraction > 0.0f)
-        context.SetAlphaFunc(6, alpha * fraction);
+    _ApplyShadowColour(context);
     context.BindTexture(DecalDriverName(mpShadowMask), 0);
     context.SetTextureFiltering(kKWGDriverTextureValue_Linear, kKWGDriverTextureValue_Linear, 0);
     context.SetTextureAddressing(kDecalClamp, kDecalClamp, 0);
@@ -1109,13 +1122,11 @@ void cVYRDecalShadowList::_DrawShadowsSimple(const Float32 (&eyeToWorld)[16],
     mShadowCount = 0;
     for (const Uint32 index : candidates)
     {
-        const Sint32 i = static_cast<Sint32>(index);
-        if (!mRecords.InUse(i))
+        const cVYRDecalRecord* found =
+            _CandidateWith(index, cVYRDecalRecord::kEnabled | cVYRDecalRecord::kShadow);
+        if (!found)
             continue;
-        const cVYRDecalRecord& record = *mRecords.At(i);
-        constexpr Uint32 wanted = cVYRDecalRecord::kEnabled | cVYRDecalRecord::kShadow;
-        if ((record.flags & wanted) != wanted)
-            continue;
+        const cVYRDecalRecord& record = *found;
         Float32 projection[16];
         DecalMultiply(eyeToWorld, record.maskMatrix, projection);
         context.SetTexCoordProjection(projection, 0);
@@ -1131,16 +1142,7 @@ void cVYRDecalShadowList::_DrawShadowsTwoStage(const Float32 (&eyeToWorld)[16],
                                                const std::vector<Uint32>& candidates)
 {
     context.ApplyDrawState(mDrawStates[kShadowDrawState]);
-    Float32 alpha = 1.0f;
-    Float32 fraction = 0.0f;
-    Float32 rgb[3] = {0.0f, 0.0f, 0.0f};
-    if (cIVYRShadowLighting* lighting = _Lighting())
-        lighting->GetShadowValues(alpha, fraction, rgb);
-    const Float32 constant[4] = {rgb[0], rgb[1], rgb[2], alpha};
-    DecalShadowColour(context, constant);
-    context.SetAlphaTest(fraction > 0.0f);
-    if (fraction > 0.0f)
-        context.SetAlphaFunc(6, alpha * fraction);
+    const sShadowValues shadow = _ApplyShadowColour(context);
     context.SetTextureFiltering(kKWGDriverTextureValue_Linear, kKWGDriverTextureValue_Linear, 0);
     context.SetTextureCombine(mShadowColourStage, 0);
     const bool debug = mShadowDebug == 4;
@@ -1157,13 +1159,11 @@ void cVYRDecalShadowList::_DrawShadowsTwoStage(const Float32 (&eyeToWorld)[16],
     mShadowCount = 0;
     for (const Uint32 index : candidates)
     {
-        const Sint32 i = static_cast<Sint32>(index);
-        if (!mRecords.InUse(i))
+        const cVYRDecalRecord* found =
+            _CandidateWith(index, cVYRDecalRecord::kEnabled | cVYRDecalRecord::kShadow);
+        if (!found)
             continue;
-        const cVYRDecalRecord& record = *mRecords.At(i);
-        constexpr Uint32 wanted = cVYRDecalRecord::kEnabled | cVYRDecalRecord::kShadow;
-        if ((record.flags & wanted) != wanted)
-            continue;
+        const cVYRDecalRecord& record = *found;
         Float32 projection[16];
         if (!debug)
         {
@@ -1182,16 +1182,16 @@ void cVYRDecalShadowList::_DrawShadowsTwoStage(const Float32 (&eyeToWorld)[16],
             context.SetTexCoordProjection(projection, 0);
         }
         const cVYRDecalCellRect& r = record.cellRect;
-        Float32 fade = alpha;
+        Float32 fade = shadow.alpha;
         if (cIVYRShadowLighting* lighting = _Lighting(); !mbSurfaceVariant && lighting)
             fade *=
                 lighting->GetShadowStrength(mCellSize / 2.0f * static_cast<Float32>(r.x0 + r.x1),
                                             mCellSize / 2.0f * static_cast<Float32>(r.z0 + r.z1));
         if (fade < kDecalFadeLimit)
             continue;
-        if (fraction > 0.0f)
-            context.SetAlphaFunc(6, fade * fraction);
-        const Float32 faded[4] = {rgb[0], rgb[1], rgb[2], fade};
+        if (shadow.fraction > 0.0f)
+            context.SetAlphaFunc(6, fade * shadow.fraction);
+        const Float32 faded[4] = {shadow.rgb[0], shadow.rgb[1], shadow.rgb[2], fade};
         DecalShadowColour(context, faded);
         if (!mbSurfaceVariant || !mpOwner)
             _DrawCells(context, r);

@@ -162,6 +162,14 @@ private:
     // The records a handle names: one, a ring's eight, or none.
     Uint32 _Resolve(Sint32 handle, Sint32 (&records)[kVYRDecalRingPieces]) const;
     cVYRDecalRecord* _First(Sint32 handle);
+    // Calls change for each record the handle names.
+    template <typename tChange>
+    void _ForEachRecord(Sint32 handle, tChange change);
+    // The candidate's record when it is in use with all the flags; null otherwise.
+    const cVYRDecalRecord* _CandidateWith(Uint32 index, Uint32 flags);
+    // Adds the decal of a texture taken for the call, and lets the texture go.
+    Sint32 _AddTaken(cVYRTexture* texture, const Float32 (&position)[2], Float32 width,
+                     Float32 rotation);
     cVYRDecalPlacement* _Placement(Sint32 handle);
     Sint32 _AddPlaced(cVYRTexture* texture, cIVYRDecalSource* source, Uint32 width,
                       Uint32 height, const Float32 (&position)[2], Float32 size, Float32 rotation,
@@ -184,6 +192,14 @@ private:
                             const std::vector<Uint32>& candidates);
     void _DrawShadowsTwoStage(const Float32 (&eyeToWorld)[16], cVYRDrawContext& context,
                               const std::vector<Uint32>& candidates);
+    // The shadows' colour and alpha test as the lighting gives them, and what it gave.
+    struct sShadowValues
+    {
+        Float32 alpha = 1.0f;
+        Float32 fraction = 0.0f;
+        Float32 rgb[3] = {0.0f, 0.0f, 0.0f};
+    };
+    sShadowValues _ApplyShadowColour(cVYRDrawContext& context);
     void _DrawCells(cVYRDrawContext& context, const cVYRDecalCellRect& cells);
     void _DrawCellsFiltered(cVYRDrawContext& context, const cVYRDecalCellRect& cells);
 

@@ -724,3 +724,17 @@ bool cVYRDepartmentBudget::Read(cIKWReadStream& stream)
         mName = cVYRLocalizedString(mNameKeyGroup, mNameKeyInstance, false);
     return !stream.IsFailed();
 }
+
+cVYRDepartmentBudget* VYRMakeDepartment(cIVYRBudgetSimulator& budget,
+                                        const sVYRDepartmentNames& names,
+                                        const Float32* fundingLimit)
+{
+    cVYRDepartmentBudget* department = budget.GetOrCreateDepartmentBudget(names.id, names.group);
+    if (!department)
+        return nullptr;
+    department->SetNameKey(names.captionGroup, names.caption);
+    department->SetMaximumFundingFraction(fundingLimit);
+    if (cVYRLineItem* line = department->CreateLineItem(names.line, false))
+        line->SetNameKey(names.captionGroup, names.lineCaption);
+    return department;
+}

@@ -135,3 +135,21 @@ private:
     // Read found occupants that the file does not hold; not saved.
     bool mbOccupantsDropped = false;
 };
+
+// What a department with one line item is called: its id and group, its caption's key and its
+// line item's.
+struct sVYRDepartmentNames
+{
+    Uint32 id = 0;
+    Uint32 group = 0;
+    Uint32 captionGroup = 0;
+    Uint32 caption = 0;
+    Uint32 line = 0;
+    Uint32 lineCaption = 0;
+};
+
+// The budget's department of the id, named, held to the funding limit and given its line item;
+// null when the budget makes none.
+cVYRDepartmentBudget* VYRMakeDepartment(cIVYRBudgetSimulator& budget,
+                                        const sVYRDepartmentNames& names,
+                                        const Float32* fundingLimit);

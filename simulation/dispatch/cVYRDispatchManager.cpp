@@ -60,15 +60,6 @@ auto _DispatchFindPylon(std::vector<cKWRefPtr<cIVYRPylonOccupant>>& pylons,
                         { return p.get() == pylon; });
 }
 
-template <typename T>
-bool _DispatchReadRef(cIKWReadStream& stream, Uint32 iid, cKWRefPtr<T>& out)
-{
-    void* raw = nullptr;
-    const bool read = VYRReadObjectRef(stream, iid, &raw, false);
-    out.Attach(static_cast<T*>(raw));
-    return read;
-}
-
 } // namespace
 
 cVYRDispatchManager::~cVYRDispatchManager()
@@ -735,28 +726,21 @@ bool cVYRDispatchManager::Read(cIKWReadStream& stream)
         stream.ReadUint32(&record.unitNumber);
         stream.ReadUint8(&active);
         VYRReadTriple(stream, record.target);
-        _DispatchReadRef(stream, kVYROccupantIID, record.station);
-        _DispatchReadRef(stream, kVYRAutomatonIID, record.automaton);
-        _DispatchReadRef(stream, kVYRPylonOccupantIID, record.pylon);
+        VYRReadRef(stream, kVYROccupantIID, record.station);
+        VYRReadRef(stream, kVYRAutomatonIID, record.automaton);
+        VYRReadRef(stream, kVYRPylonOccupantIID, record.pylon);
         record.type = static_cast<Uint32>(type);
         record.active = active != 0;
         mRecords.push_back(std::move(record));
     }
     stream.ReadUint32(&mLastId);
-    _DispatchReadRef(stream, kVYRPylonOccupantIID, mpSelectedPylon);
+    VYRReadRef(stream, kVYRPylonOccupantIID, mpSelectedPylon);
     if (!VYRReadRecordCount(stream, count, kDispatchReferenceBytes, "cVYRDispatchManager::Read"))
         return false;
-    mShownPylons.clear();
-    for (Uint32 i = 0; i < count && !stream.IsFailed(); ++i)
-    {
-        cKWRefPtr<cIVYRPylonOccupant> pylon;
-        // A reference that cannot be read ends the record, which would else read nothing for
-        // each of a count of millions.
-        if (!_DispatchReadRef(stream, kVYRPylonOccupantIID, pylon))
-            return false;
-        if (pylon)
-            mShownPylons.push_back(pylon);
-    }
+    // A reference that cannot be read ends the record, which would else read nothing for each
+    // of a count of millions.
+    if (!VYRReadNamedRefs(stream, kVYRPylonOccupantIID, count, mShownPylons))
+        return false;
     stream.ReadUint32(&mShownType);
     return !stream.IsFailed();
 }

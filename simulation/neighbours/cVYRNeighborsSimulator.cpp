@@ -558,3 +558,12 @@ Float64 cVYRNeighborsSimulator::_TuningDouble(Uint32 id, Float64 fallback) const
 {
     return NeighborsTuning(mpTuning, id, fallback, &GetPropertyFloat64);
 }
+
+bool VYRIsTradeDealChange(cIKWMessage& message, Uint32 buyType, Uint32 sellType)
+{
+    cKWRefPtr<cIVYRNeighborDeal> deal;
+    return message.GetType() == kVYRMessageNeighborDealChanged &&
+           message.GetData(1) == kVYRDealChanged &&
+           message.GetObject(2, kVYRNeighborDealIID, deal.AsPPVoid()) && deal &&
+           (deal->GetDealType() == buyType || deal->GetDealType() == sellType);
+}

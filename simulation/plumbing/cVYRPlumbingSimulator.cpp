@@ -198,13 +198,11 @@ void cVYRPlumbingSimulator::_MakeDepartment()
     }
     if (!mpBudgetSimulator)
         return;
-    mpDepartment = mpBudgetSimulator->GetOrCreateDepartmentBudget(kDepartmentID, kDepartmentGroup);
-    if (!mpDepartment)
-        return;
-    mpDepartment->SetNameKey(kPlumbingCaptionGroup, kPlumbingDepartmentCaption);
-    mpDepartment->SetMaximumFundingFraction(&mFundingLimit);
-    if (cVYRLineItem* line = mpDepartment->CreateLineItem(kPlumbingPipeLine, false))
-        line->SetNameKey(kPlumbingCaptionGroup, kPlumbingLineCaption);
+    mpDepartment =
+        VYRMakeDepartment(*mpBudgetSimulator,
+                          {kDepartmentID, kDepartmentGroup, kPlumbingCaptionGroup,
+                           kPlumbingDepartmentCaption, kPlumbingPipeLine, kPlumbingLineCaption},
+                          &mFundingLimit);
 }
 
 void cVYRPlumbingSimulator::_MakeGrids()
@@ -279,19 +277,13 @@ bool cVYRPlumbingSimulator::DoMessage(cIKWMessage* message)
             _OnPipeBurst(message->GetData(1), message->GetData(2));
             break;
         case kVYRMessageNeighborDealChanged:
-        {
-            cKWRefPtr<cIVYRNeighborDeal> deal;
-            if (message->GetData(1) == kVYRDealChanged &&
-                message->GetObject(2, kVYRNeighborDealIID, deal.AsPPVoid()) && deal &&
-                (deal->GetDealType() == kNeighborDealBuyWater ||
-                 deal->GetDealType() == kNeighborDealSellWater))
+            if (VYRIsTradeDealChange(*message, kNeighborDealBuyWater, kNeighborDealSellWater))
             {
                 // A changed trade ends the running cycle; the next step starts a new one.
                 mState = kStateIdle;
                 mbRestartRequested = true;
             }
             break;
-        }
         default:
             break;
     }
@@ -449,11 +441,8 @@ bool cVYRPlumbingSimulator::_ReadBody(cIKWReadStream& stream)
     stream.ReadSint64(&mDemand);
     if (!_ReadPipes(stream))
         return false;
-    void* raw = nullptr;
-    mpDepartment.Reset();
-    if (!VYRReadObjectRef(stream, kVYRDepartmentBudgetIID, &raw, false))
+    if (!VYRReadRef(stream, kVYRDepartmentBudgetIID, mpDepartment))
         return false;
-    mpDepartment.Attach(static_cast<cVYRDepartmentBudget*>(raw));
     for (Sint64* value : {&mProduction, &mConsumed, &mImported, &mExported})
         stream.ReadSint64(value);
     return true;
@@ -498,10 +487,8 @@ bool cVYRPlumbingSimulator::_ReadSource(cIKWReadStream& stream, sSource& source)
         stream.ReadSint32(value);
     stream.ReadUint32(&source.ratedCapacity);
     stream.ReadUint32(&source.output);
-    void* raw = nullptr;
-    if (!VYRReadObjectRef(stream, kVYROccupantIID, &raw, false))
+    if (!VYRReadRef(stream, kVYROccupantIID, source.occupant))
         return false;
-    source.occupant.Attach(static_cast<cIVYROccupant*>(raw));
     cRect rect = {source.x1, source.z1, source.x2, source.z2};
     if (!_IsInCity(source.x, source.z) || !_ClipToCity(rect))
         source.occupant.Reset();
@@ -522,17 +509,8 @@ bool cVYRPlumbingSimulator::_ReadPipes(cIKWReadStream& stream)
     Uint32 burst = 0;
     stream.ReadUint32(&distressed);
     stream.ReadUint32(&burst);
-    mPipes.clear();
-    for (Uint32 i = 0; i < count && !stream.IsFailed(); ++i)
-    {
-        void* raw = nullptr;
-        if (!VYRReadObjectRef(stream, kVYRPipeOccupantCID, &raw, false))
-            return false;
-        cKWRefPtr<cIVYRNetworkOccupant> pipe;
-        pipe.Attach(static_cast<cIVYRNetworkOccupant*>(raw));
-        if (pipe)
-            mPipes.push_back(std::move(pipe));
-    }
+    if (!VYRReadNamedRefs(stream, kVYRPipeOccupantCID, count, mPipes))
+        return false;
     mPipeCount = static_cast<Uint32>(mPipes.size());
     mDistressedPipes = std::min(distressed, mPipeCount);
     mBurstPipes = std::min(burst, mPipeCount);

@@ -63,6 +63,7 @@ constexpr Uint32 kPowerPlantRemovalOrdinance = 0xe0d0722e;
 constexpr Uint32 kPowerCaptionGroup = 0x6a3ff01c;
 constexpr Uint32 kPowerDepartmentCaption = 0x4a493980;
 constexpr Uint32 kPowerLineCaption = 0x2a75f757;
+constexpr Uint32 kPowerLine = 1;
 // The largest side of a city: its 8 x 8 blocks are numbered in a byte along each axis.
 constexpr Uint32 kPowerUnsizedMaxSide = 2048;
 
@@ -181,13 +182,10 @@ void cVYRPowerSimulator::_MakeDepartment()
 {
     if (mpDepartment || !mpBudgetSimulator)
         return;
-    mpDepartment = mpBudgetSimulator->GetOrCreateDepartmentBudget(kDepartmentID, kDepartmentGroup);
-    if (!mpDepartment)
-        return;
-    mpDepartment->SetNameKey(kPowerCaptionGroup, kPowerDepartmentCaption);
-    mpDepartment->SetMaximumFundingFraction(&mFundingLimit);
-    if (cVYRLineItem* line = mpDepartment->CreateLineItem(1, false))
-        line->SetNameKey(kPowerCaptionGroup, kPowerLineCaption);
+    mpDepartment = VYRMakeDepartment(*mpBudgetSimulator,
+                                     {kDepartmentID, kDepartmentGroup, kPowerCaptionGroup,
+                                      kPowerDepartmentCaption, kPowerLine, kPowerLineCaption},
+                                     &mFundingLimit);
 }
 
 void cVYRPowerSimulator::_MakeGrids()
@@ -320,18 +318,12 @@ bool cVYRPowerSimulator::DoMessage(cIKWMessage* message)
             break;
         }
         case kVYRMessageNeighborDealChanged:
-        {
-            cKWRefPtr<cIVYRNeighborDeal> deal;
-            if (message->GetData(1) == 0 &&
-                message->GetObject(2, kVYRNeighborDealIID, deal.AsPPVoid()) && deal &&
-                (deal->GetDealType() == kNeighborDealBuyPower ||
-                 deal->GetDealType() == kNeighborDealSellPower))
+            if (VYRIsTradeDealChange(*message, kNeighborDealBuyPower, kNeighborDealSellPower))
             {
                 mPhase = kPhaseIdle;
                 mbRestartRequested = true;
             }
             break;
-        }
         default:
             break;
     }
@@ -428,11 +420,8 @@ bool cVYRPowerSimulator::Read(cIKWReadStream& stream)
 bool cVYRPowerSimulator::_ReadBody(cIKWReadStream& stream, Uint16 version)
 {
     static constexpr const char* kCaller = "cVYRPowerSimulator::Read";
-    void* raw = nullptr;
-    mpDepartment.Reset();
-    if (!VYRReadObjectRef(stream, kVYRDepartmentBudgetIID, &raw, false))
+    if (!VYRReadRef(stream, kVYRDepartmentBudgetIID, mpDepartment))
         return false;
-    mpDepartment.Attach(static_cast<cVYRDepartmentBudget*>(raw));
     for (Sint32* value : {&mMonthSlot, &mCapacitySum, &mDrawSum})
         stream.ReadSint32(value);
     if (version >= 6)
@@ -470,31 +459,20 @@ bool cVYRPowerSimulator::_ReadBody(cIKWReadStream& stream, Uint16 version)
     {
         sPlant plant;
         stream.ReadUint32(&plant.state);
-        if (!VYRReadObjectRef(stream, kVYROccupantIID, &raw, false))
+        if (!VYRReadRef(stream, kVYROccupantIID, plant.occupant))
             return false;
-        plant.occupant.Attach(static_cast<cIVYROccupant*>(raw));
         // A reference that did not resolve names no plant.
         if (plant.occupant)
             mPlants.push_back(std::move(plant));
     }
     mPlantCount = static_cast<Sint32>(mPlants.size());
     Uint32 poleCount = 0;
-    stream.ReadUint32(&poleCount);
-    Uint64 left = 0;
-    if (VYRGetBytesLeft(stream, left) ? Uint64{poleCount} * 4 > left
-                                      : poleCount >= kVYRMaxReferenceCount)
+    // A pole is a reference of four bytes.
+    if (!VYRReadRecordCount(stream, poleCount, 4, kCaller))
         return false;
     stream.ReadUint32(&mBrokenPoles);
-    mPoles.clear();
-    for (Uint32 i = 0; i < poleCount && !stream.IsFailed(); ++i)
-    {
-        if (!VYRReadObjectRef(stream, kVYRPowerPoleOccupantIID, &raw, false))
-            return false;
-        cKWRefPtr<cIVYRPowerPoleOccupant> pole;
-        pole.Attach(static_cast<cIVYRPowerPoleOccupant*>(raw));
-        if (pole)
-            mPoles.push_back(std::move(pole));
-    }
+    if (!VYRReadNamedRefs(stream, kVYRPowerPoleOccupantIID, poleCount, mPoles))
+        return false;
     mPoleCount = static_cast<Uint32>(mPoles.size());
     mBrokenPoles = std::min(mBrokenPoles, mPoleCount);
     if (!_ReadBits(stream))

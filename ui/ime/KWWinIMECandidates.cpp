@@ -54,18 +54,7 @@ bool KWWinIMECandidates::QueryInterface(Uint32 iid, void** out)
 
 void KWWinIMECandidates::_Register(bool add)
 {
-    cIKWTickMessageServer* server = KWGetCachedTickMessageServer();
-    cIKWWinMsgTarget* target = nullptr;
-    if (!server || !KWWin::QueryInterface(kKWWinMsgTargetIID, reinterpret_cast<void**>(&target)))
-        return;
-    for (Uint32 type : kCandidateNotifications)
-    {
-        if (add)
-            server->AddTarget(target, type);
-        else
-            server->RemoveTarget(target, type);
-    }
-    target->Release();
+    KWIMEFollowMessages(*this, kCandidateNotifications, add);
 }
 
 bool KWWinIMECandidates::Init()

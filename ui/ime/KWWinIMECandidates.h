@@ -2,6 +2,7 @@
 
 #include "ui/controls/grid/cIKWWinGrid.h"
 #include "ui/fonts/cIKWFont.h"
+#include "ui/ime/KWWinIMEPart.h"
 #include "ui/ime/cIKWWinIMECandidates.h"
 #include "ui/window/KWWinGen.h"
 #include "util/cKWRefPtr.h"
@@ -31,19 +32,10 @@ protected:
     ~KWWinIMECandidates() override;
 
 private:
-    class cPart final : public IKWWinIMECandidates
+    class cPart final : public cKWWinIMEPartOf<IKWWinIMECandidates, KWWinIMECandidates>
     {
     public:
-        explicit cPart(KWWinIMECandidates& window) : mWindow(window) {}
-        bool QueryInterface(Uint32 iid, void** out) override
-        {
-            return mWindow.QueryInterface(iid, out);
-        }
-        Uint32 AddRef() override { return mWindow.AddRef(); }
-        Uint32 Release() override { return mWindow.Release(); }
-        cIKWWin* GetWindow() override { return &mWindow; }
-        bool Init() override { return mWindow.Init(); }
-        bool Shutdown() override { return mWindow.Shutdown(); }
+        using cKWWinIMEPartOf::cKWWinIMEPartOf;
         cIKWFont* GetFontStyle() override { return mWindow.mpFont.get(); }
         void SetFontStyle(cIKWFont* font) override { mWindow.mpFont = font; }
         bool GetColor(Uint32 index, Uint32& native) override;
@@ -64,9 +56,6 @@ private:
         void OnCandidatesUpdated(const KWIMECandidateList* list) override { UpdateCandidates(list); }
         void OnCandidatesOther(const KWIMECandidateList* list) override { UpdateCandidates(list); }
         void UpdateCandidates(const KWIMECandidateList* list) override;
-
-    private:
-        KWWinIMECandidates& mWindow;
     };
 
     void _Register(bool add);

@@ -73,18 +73,7 @@ bool KWWinIMEComposition::QueryInterface(Uint32 iid, void** out)
 
 void KWWinIMEComposition::_Register(bool add)
 {
-    cIKWTickMessageServer* server = KWGetCachedTickMessageServer();
-    cIKWWinMsgTarget* target = nullptr;
-    if (!server || !KWWin::QueryInterface(kKWWinMsgTargetIID, reinterpret_cast<void**>(&target)))
-        return;
-    for (Uint32 type : kCompositionNotifications)
-    {
-        if (add)
-            server->AddTarget(target, type);
-        else
-            server->RemoveTarget(target, type);
-    }
-    target->Release();
+    KWIMEFollowMessages(*this, kCompositionNotifications, add);
 }
 
 bool KWWinIMEComposition::Init()

@@ -2,6 +2,7 @@
 
 #include "ui/controls/textedit/KWWinTextEdit.h"
 #include "ui/controls/textedit/cIKWWinTextEdit.h"
+#include "ui/ime/KWWinIMEPart.h"
 #include "ui/ime/cIKWWinIMEComposition.h"
 #include "util/cKWRefPtr.h"
 
@@ -32,19 +33,10 @@ private:
     ~KWWinIMEComposition() override;
 
     // The composition's interface, one reference count with the window.
-    class cPart final : public IKWWinIMEComposition
+    class cPart final : public cKWWinIMEPartOf<IKWWinIMEComposition, KWWinIMEComposition>
     {
     public:
-        explicit cPart(KWWinIMEComposition& window) : mWindow(window) {}
-        bool QueryInterface(Uint32 iid, void** out) override
-        {
-            return mWindow.QueryInterface(iid, out);
-        }
-        Uint32 AddRef() override { return mWindow.AddRef(); }
-        Uint32 Release() override { return mWindow.Release(); }
-        cIKWWin* GetWindow() override { return &mWindow; }
-        bool Init() override { return mWindow.Init(); }
-        bool Shutdown() override { return mWindow.Shutdown(); }
+        using cKWWinIMEPartOf::cKWWinIMEPartOf;
         cIKWFont* GetFontStyle() override { return mWindow.KWWinTextEdit::GetFontStyle(); }
         void SetFontStyle(cIKWFont* font) override;
         bool GetColorNative(Uint32 index, Uint32& native) override;
@@ -86,9 +78,6 @@ private:
         void ApplyColors() override { mWindow._ApplyColors(); }
         void SetCompositionText(const KWIMECompositionState* state) override;
         void SetCompositionCursor(const KWIMECompositionState* state) override;
-
-    private:
-        KWWinIMEComposition& mWindow;
     };
 
     void _Layout();

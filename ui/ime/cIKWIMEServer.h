@@ -3,7 +3,10 @@
 #include "util/cIKWUnknown.h"
 #include "util/cKWRefPtr.h"
 
+#include <span>
 #include <vector>
+
+class KWWin;
 
 constexpr Uint32 kKWIMEServerDefaultServiceID = 0x2ac45447;
 constexpr Sint32 kKWIMEServerServicePriority = -999999;
@@ -23,6 +26,10 @@ constexpr Uint32 kKWIMEMsgCandidatesOther = 0x2ac44ef0;
 // Asked by the proxy: a receiver that takes text input outside the window tree sets word 1 and
 // writes the screen position where the text goes into words 2 and 3.
 constexpr Uint32 kKWIMEMsgQueryInputPos = 0x0be10a20;
+
+// Lets an input method window receive the messages of the types the tick message server
+// sends, or stop receiving them.
+void KWIMEFollowMessages(KWWin& window, std::span<const Uint32> types, bool follow);
 
 // Composition attributes.
 constexpr Uint8 kKWIMEAttrPlain = 0;

@@ -1,11 +1,14 @@
 #include "ui/ime/cKWIMEServer.h"
 
+#include "framework/KWFrameWorkIDs.h"
+#include "framework/KWServiceLookups.h"
 #include "framework/KWSystemServices.h"
 #include "framework/KWTickMessage.h"
 #include "framework/cIKWLanguageManager.h"
 #include "framework/cIKWMessageServer.h"
 #include "framework/cIKWTickMessageServer.h"
-#include "framework/KWServiceLookups.h"
+#include "framework/cIKWWinMsgTarget.h"
+#include "ui/window/KWWin.h"
 
 void KWIMECompositionState::RefreshView()
 {
@@ -129,4 +132,21 @@ void cKWIMEServer::Announce(Uint32 type, const void* record, std::uintptr_t word
     message.data1 = reinterpret_cast<std::uintptr_t>(record);
     message.data2 = word2;
     mpNotifications->Send(&message);
+}
+
+void KWIMEFollowMessages(KWWin& window, std::span<const Uint32> types, bool follow)
+{
+    cIKWTickMessageServer* server = KWGetCachedTickMessageServer();
+    cIKWWinMsgTarget* target = nullptr;
+    if (!server ||
+        !window.KWWin::QueryInterface(kKWWinMsgTargetIID, reinterpret_cast<void**>(&target)))
+        return;
+    for (Uint32 type : types)
+    {
+        if (follow)
+            server->AddTarget(target, type);
+        else
+            server->RemoveTarget(target, type);
+    }
+    target->Release();
 }

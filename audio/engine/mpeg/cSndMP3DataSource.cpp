@@ -86,30 +86,6 @@ cIKWUnknown* cSndMP3DataSource::Create()
     return static_cast<cISndDataSource*>(new cSndMP3DataSource());
 }
 
-bool cSndMP3DataSource::QueryInterface(Uint32 iid, void** out)
-{
-    if (!out || (iid != kKWUnknownIID && iid != kSndDataSourceIID))
-        return false;
-    *out = static_cast<cISndDataSource*>(this);
-    AddRef();
-    return true;
-}
-
-Uint32 cSndMP3DataSource::AddRef()
-{
-    return mRefCount.fetch_add(1) + 1;
-}
-
-Uint32 cSndMP3DataSource::Release()
-{
-    const Uint32 previous = mRefCount.fetch_sub(1);
-    if (previous > 1)
-        return previous - 1;
-    mRefCount = 0;
-    delete this;
-    return 0;
-}
-
 bool cSndMP3DataSource::SetFileName(const char* path)
 {
     mValidSet = false;

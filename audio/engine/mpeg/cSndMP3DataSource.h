@@ -1,7 +1,7 @@
 #pragma once
 
-#include "audio/cISndDataSource.h"
 #include "audio/cISndFileDataSourceCreator.h"
+#include "audio/engine/cSndCountedDataSource.h"
 #include "audio/engine/cSndResourceDataSourceCreator.h"
 #include "framework/cKWCOMDirector.h"
 #include "util/cPXFile.h"
@@ -31,7 +31,7 @@ bool SndMP3ReadFrameInfo(const Uint8* header, SndMP3FrameInfo& info);
 
 // An MPEG audio file on disk, decoded frame by frame into 16-bit PCM. The decoder's history
 // carries over a Rewind, so a loop plays on without a gap or a new start-up delay.
-class cSndMP3DataSource final : public cISndDataSource
+class cSndMP3DataSource final : public cSndCountedDataSource
 {
 public:
     static constexpr Uint32 kFrameBufferBytes = 4096;
@@ -39,14 +39,8 @@ public:
 
     cSndMP3DataSource();
     ~cSndMP3DataSource() override;
-    cSndMP3DataSource(const cSndMP3DataSource&) = delete;
-    cSndMP3DataSource& operator=(const cSndMP3DataSource&) = delete;
 
     static cIKWUnknown* Create();
-
-    bool QueryInterface(Uint32 iid, void** out) override;
-    Uint32 AddRef() override;
-    Uint32 Release() override;
 
     bool SetFileName(const char* path) override;
     bool GetFileName(cIKWString&) override { return false; }
@@ -75,7 +69,6 @@ private:
     // room in bytes is filled.
     void _Deliver(Sint16*& to, Uint32 wanted, Uint32 channels, Uint32& room);
 
-    std::atomic<Uint32> mRefCount{0};
     SndMP3FrameInfo mFrameInfo;
     cPXFile mFile;
     std::unique_ptr<CMpegBase> mpDecoder;

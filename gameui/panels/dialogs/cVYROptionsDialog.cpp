@@ -5,6 +5,7 @@
 #include "app/cVYRPreferences.h"
 #include "app/cVYRSuspendScope.h"
 #include "framework/KWMessages.h"
+#include "framework/KWServiceLookups.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWCOM.h"
 #include "framework/cIKWMessageServer.h"
