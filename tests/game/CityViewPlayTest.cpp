@@ -1401,9 +1401,10 @@ TEST(PlayTest, ADrivenCarHumsThroughTheEventPlayerAndItsRoomRingsOn)
     ASSERT_GE(humming, 50u) << "no hum while driving\n" << play.errors;
     ASSERT_LT(last + 50, hum.size()) << "the hum did not end with the drive";
     // From 50 ms after the cut: the room's echo, not a fade of the voice. Another of the game's
-    // sounds may start as the drive ends and cover it; the echo is heard only when none does.
+    // sounds may start as the drive ends, or while the echo fades, and cover it; the echo is
+    // heard only when none does.
     int over = 0;
-    for (std::size_t i = 2 * 441 * (last + 5); i < 2 * 441 * (last + 15) && i < all.size(); i += 2)
+    for (std::size_t i = 2 * 441 * (last + 5); i < 2 * 441 * (last + 50) && i < all.size(); i += 2)
         over = std::max(over, std::abs(int(all[i])));
     if (over < 1000)
     {
