@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -29,6 +31,11 @@ struct sPXGLContext
 
 namespace
 {
+
+// How long a named display that does not answer is asked again: twenty times, a quarter of a
+// second apart.
+constexpr int kVideoStartAttempts = 20;
+constexpr Uint32 kVideoStartRetryMilliseconds = 250;
 
 std::map<std::string, PXWindowProcedure> gWindowClasses;
 std::map<Uint32, sPXWindow*> gWindows;
@@ -308,8 +315,20 @@ bool PXPlatformStartVideo()
     static const bool started = []
     {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-            return false;
+        // A display that is named but does not answer yet (a server still starting, or a busy
+        // machine slow to take a client) is asked again for a few seconds before the run gives
+        // up, and the window library's reason is said.
+        const char* named = std::getenv("DISPLAY");
+        for (int attempt = 1; SDL_InitSubSystem(SDL_INIT_VIDEO) != 0; ++attempt)
+        {
+            if (!named || !*named || attempt >= kVideoStartAttempts)
+            {
+                std::fprintf(stderr, "The window library cannot start its video: %s\n",
+                             SDL_GetError());
+                return false;
+            }
+            SDL_Delay(kVideoStartRetryMilliseconds);
+        }
         // Held so that the library stays while no window is open.
         SDL_GL_LoadLibrary(nullptr);
         return true;

@@ -51,8 +51,8 @@ advisor_heads = { head(0x19), head(0x15), head(0x16), head(0x17), head(0x18), he
 local function figure(name) return game[name] or 0 end
 
 -- Whether the city's residents are more than twice its jobs (about half of them work), or those
--- of one wealth the jobs that hire them by more than two and a half times, in a town of any
--- size: a hamlet of forty homes without a job
+-- of one wealth four times the jobs that hire them (their workers twice those jobs), in a town of
+-- any size: a hamlet of forty homes without a job
 -- empties as surely as a city. The residents of low wealth work in corner shops, farms and
 -- works, those of middle wealth in shops and factories, those of high wealth in boutiques and
 -- laboratories. The first few homes, which come before any job, are let be.
@@ -70,7 +70,7 @@ function homes_lack_jobs()
     { figure('g_city_r3_population'), figure('g_city_cs3_population') +
       figure('g_city_iht_population') } }
   for _, wealth in ipairs(wealths) do
-    if wealth[1] > 30 and wealth[1] > 2.5 * wealth[2] then return true end
+    if wealth[1] > 30 and wealth[1] > 4 * wealth[2] then return true end
   end
   return false
 end

@@ -78,10 +78,16 @@ TEST_F(DataSetAdvice, HomesLackJobsWhenTheyOutnumberTheJobsThatHireThem)
         {"g_city_r_population = 60, g_city_r1_population = 60, g_city_c_population = 25,"
          "g_city_cs1_population = 25, g_city_i_population = 15, g_city_id_population = 15",
          false},
-        // A wealth whose jobs are far too few.
+        // A wealth whose jobs are far too few; and the economy's city at its second year's
+        // most high-wealth residents, its few laboratories enough for their workers.
         {"g_city_r_population = 616, g_city_c_population = 167, g_city_i_population = 304,"
-         "g_city_r3_population = 300, g_city_cs3_population = 40, g_city_iht_population = 70",
+         "g_city_r3_population = 300, g_city_cs3_population = 20, g_city_iht_population = 40",
          true},
+        {"g_city_r_population = 800, g_city_c_population = 216, g_city_i_population = 342,"
+         "g_city_r1_population = 320, g_city_cs1_population = 96, g_city_id_population = 188,"
+         "g_city_r2_population = 320, g_city_cs2_population = 102, g_city_im_population = 111,"
+         "g_city_r3_population = 160, g_city_cs3_population = 18, g_city_iht_population = 42",
+         false},
         {"g_city_r_population = 616, g_city_c_population = 167, g_city_i_population = 304,"
          "g_city_r2_population = 300, g_city_cs2_population = 40, g_city_im_population = 90",
          false},

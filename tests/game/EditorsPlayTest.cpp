@@ -99,11 +99,15 @@ tPlayLook LookLotMenu()
 
 const sCityPlay& LoteditPlay()
 {
+    // The refusal's box comes up a frame or more after the click: the screen waits for it.
     static const sCityPlay play = RunCityScript(
-        "vh-play-lotedit", EmptyCityLua() +
-                               "vyrapp.KWWinCreateWindow(\"0x091c91b9\", 0, \"0x891c91b0\")\n"
-                               "vyrapp.GameDelay(\"frames\", 10)\n"
-                               "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n");
+        "vh-play-lotedit",
+        EmptyCityLua() + "vyrapp.KWWinCreateWindow(\"0x091c91b9\", 0, \"0x891c91b0\")\n"
+                         "vyrapp.GameDelay(\"frames\", 10)\n"
+                         "vyrapp.KWWinClickButton(\"0x091c91bc\", 0)\n",
+        0, "", "",
+        {{"screen", LookAll({LookCityDrawn(), LookPixel({250, 215}, 0x7c90ff),
+                             LookPixel({330, 240}, 0x7c90ff)})}});
     return play;
 }
 const bool kLoteditPlayPrefetched = PrefetchPlay([] { LoteditPlay(); });

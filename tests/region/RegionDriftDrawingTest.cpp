@@ -357,7 +357,9 @@ TEST_F(RegionDriftDrawing, ASpriteOverTheScreensEdgeShowsAllOfItsPartOnTheScreen
                              static_cast<Sint32>(std::floor(sprite.y)) - 200);
             const cKWRefPtr<cIKWBitmap> image = DrawFrame();
             ASSERT_TRUE(image);
-            ASSERT_EQ(drift->GetSprites().size(), 1u);
+            // A frame may bring in a new sprite (by a chance the clock seeds), after the first:
+            // the first keeps its place in the list, and another only adds its white.
+            ASSERT_GE(drift->GetSprites().size(), 1u);
             // The cloud's opaque middle, two pixels in from its clear border, where the screen
             // shows it.
             Uint32 missing = 0;
