@@ -475,54 +475,6 @@ struct sBirdsPlay
     std::vector<Sint16> all;
 };
 
-const sBirdsPlay& BirdsPlay()
-{
-    static const sBirdsPlay play = []
-    {
-        sGameRun run{.folderName = "vh-play-birds", .arguments = " -audio:on"};
-        run.environment = DiskAudioEnvironment(run.folderName);
-        run.lua = EmptyCityLua() +
-                  "vyrapp.SetViewTarget(\"cell\", 20, 12)\n"
-                  "vyrapp.Zoom3()\n" +
-                  AudioMarkLua("bare") +
-                  "vyrapp.GameDelay(\"time\", 3000)\n"
-                  "for x = 0, 4 do\n"
-                  "  for z = 0, 2 do\n"
-                  "    vyrapp.PlaceFlora(0x7a4a0101, 312 + 8 * x, 192 + 8 * z)\n"
-                  "  end\n"
-                  "end\n"
-                  "vyrapp.GameDelay(\"frames\", 2)\n"
-                  "local _, trees = vyrapp.GetOccupantCount(\"Ferny\")\n"
-                  "vyrapp.TakeSnapshot(\"grove_\" .. tostring(trees) .. \".bmp\", 0, 0, 64, 48)\n" +
-                  AudioMarkLua("grove") + "vyrapp.GameDelay(\"time\", 12000)\n" +
-                  AudioMarkLua("moving") +
-                  "vyrapp.SetViewTarget(\"cell\", 34, 12)\n"
-                  "vyrapp.GameDelay(\"time\", 10000)\n" +
-                  AudioMarkLua("left");
-        run.body = "wait_started\n"
-                   "wait_file left.size\n";
-        sBirdsPlay play;
-        play.run = RunGame(run);
-        if (!play.run.skipped.empty())
-            return play;
-        const fs::path& folder = play.run.folder;
-        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-        {
-            const std::string name = entry.path().filename().string();
-            if (name.starts_with("grove_") && entry.path().extension() == ".bmp")
-                play.trees = name.substr(6, name.size() - 10);
-        }
-        play.bare = AudioMark(folder, "bare");
-        play.grove = AudioMark(folder, "grove");
-        play.moving = AudioMark(folder, "moving");
-        play.left = AudioMark(folder, "left");
-        play.all = AudioSamples(folder / "out.raw");
-        return play;
-    }();
-    return play;
-}
-const bool kBirdsPlayPrefetched = PrefetchPlay([] { BirdsPlay(); });
-
 // The loudest moment of each tenth of a second of the output's left channel in the birds' band,
 // from 1800 to 6500 Hz, through a steep band filter: the game's music, of a few hundred hertz,
 // and the clicks of its notes hardly reach it.
@@ -567,6 +519,75 @@ std::vector<double> BirdBandLevels(const std::vector<Sint16>& stereo)
     }
     return levels;
 }
+
+const sBirdsPlay& BirdsPlay()
+{
+    static const sBirdsPlay play = []
+    {
+        sGameRun run{.folderName = "vh-play-birds", .arguments = " -audio:on"};
+        run.environment = DiskAudioEnvironment(run.folderName);
+        run.lua = EmptyCityLua() +
+                  "vyrapp.SetViewTarget(\"cell\", 20, 12)\n"
+                  "vyrapp.Zoom3()\n" +
+                  AudioMarkLua("bare") +
+                  "vyrapp.GameDelay(\"time\", 3000)\n"
+                  "for x = 0, 4 do\n"
+                  "  for z = 0, 2 do\n"
+                  "    vyrapp.PlaceFlora(0x7a4a0101, 312 + 8 * x, 192 + 8 * z)\n"
+                  "  end\n"
+                  "end\n"
+                  "vyrapp.GameDelay(\"frames\", 2)\n"
+                  "local _, trees = vyrapp.GetOccupantCount(\"Ferny\")\n"
+                  "vyrapp.TakeSnapshot(\"grove_\" .. tostring(trees) .. \".bmp\", 0, 0, 64, 48)\n" +
+                  AudioMarkLua("grove") + "vyrapp.GameDelay(\"time\", 8000)\n" +
+                  "io.open(\"listening\", \"w\"):close()\n" + WaitForFileLua("move.go") +
+                  AudioMarkLua("moving") +
+                  "vyrapp.SetViewTarget(\"cell\", 34, 12)\n"
+                  "vyrapp.GameDelay(\"time\", 10000)\n" +
+                  AudioMarkLua("left");
+        // The score sings in phrases with rests between them: the view leaves while the birds
+        // are heard, so that their fade is heard too.
+        run.body = "wait_started\n"
+                   "wait_file listening\n"
+                   "hear singing\n"
+                   "touch \"$folder/move.go\"\n"
+                   "wait_file left.size\n";
+        run.looks["singing"] = [](const sScreen&, const fs::path& folder, std::string& seen)
+        {
+            const std::vector<Sint16> all = AudioSamples(folder / "out.raw");
+            constexpr std::size_t kSecond = 2 * 44100;
+            seen = "less than a second of sound";
+            if (all.size() < kSecond)
+                return false;
+            const std::vector<double> levels =
+                BirdBandLevels(std::vector<Sint16>(all.end() - std::ptrdiff_t(kSecond), all.end()));
+            const double last =
+                levels.size() < 2 ? 0.0
+                                  : std::max(levels[levels.size() - 1], levels[levels.size() - 2]);
+            seen = "the birds' band at " + std::to_string(int(last));
+            return last >= 200.0;
+        };
+        sBirdsPlay play;
+        play.run = RunGame(run);
+        if (!play.run.skipped.empty())
+            return play;
+        const fs::path& folder = play.run.folder;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with("grove_") && entry.path().extension() == ".bmp")
+                play.trees = name.substr(6, name.size() - 10);
+        }
+        play.bare = AudioMark(folder, "bare");
+        play.grove = AudioMark(folder, "grove");
+        play.moving = AudioMark(folder, "moving");
+        play.left = AudioMark(folder, "left");
+        play.all = AudioSamples(folder / "out.raw");
+        return play;
+    }();
+    return play;
+}
+const bool kBirdsPlayPrefetched = PrefetchPlay([] { BirdsPlay(); });
 
 } // namespace
 

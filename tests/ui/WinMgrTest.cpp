@@ -268,6 +268,10 @@ TEST_F(WinMgrMouse, ARemovedWindowHandsTheFocusOn)
     cHookWin* inner = Make("inner", 10, 10, 20, 20, a);
     cHookWin* closed = Make("closed", 500, 0, 600, 100);
     closed->SetFlag(kKWWinFlagAcceptFocus, false);
+    // A notify target destroyed and freed before the window goes: only its address is left.
+    cHookWin* gone = Make("gone", 700, 0, 800, 100);
+    EXPECT_TRUE(manager->DestroyWindow(gone));
+    std::erase_if(windows, [&](const cKWRefPtr<cHookWin>& w) { return w.get() == gone; });
     struct Case
     {
         const char* name;
@@ -279,8 +283,9 @@ TEST_F(WinMgrMouse, ARemovedWindowHandsTheFocusOn)
         {"to main without one", nullptr, manager->GetMainWindow()},
         {"to main when the notify target cannot take it", closed, manager->GetMainWindow()},
         {"to main when the notify target leaves too", inner, manager->GetMainWindow()},
-        {"to main when the notify target stands outside the tree",
-         MakeLoose("loose", 0, 0, 10, 10), manager->GetMainWindow()},
+        {"to main when the notify target stands outside the tree", MakeLoose("loose", 0, 0, 10, 10),
+         manager->GetMainWindow()},
+        {"to main when the notify target was destroyed already", gone, manager->GetMainWindow()},
     };
     for (const Case& c : cases)
     {

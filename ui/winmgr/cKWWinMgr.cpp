@@ -460,9 +460,10 @@ bool cKWWinMgr::_IsOrInside(cIKWWin* window, cIKWWin* ancestor)
 void cKWWinMgr::_HandFocusOn(cIKWWin* window)
 {
     // The focus stays on no window outside the tree: a notify target that leaves with the
-    // window, or stands outside the tree already, hands it to main.
+    // window, or stands outside the tree already, hands it to main. The target is a plain
+    // pointer, which may name a window destroyed already: it is looked up before it is asked.
     cIKWWin* next = window->GetNotifyTarget();
-    if (!next || _IsOrInside(next, window) || !_CanHoldFocus(next) || !mpMain ||
+    if (!next || !_CanHoldFocus(next) || _IsOrInside(next, window) || !mpMain ||
         !_IsOrInside(next, mpMain.get()))
         next = mpMain.get();
     SetFocus(next);
