@@ -439,6 +439,8 @@ namespace
 constexpr Uint16 kFontZeroWidthSpace = 0x200B;
 constexpr Uint16 kFontByteOrderMark = 0xFEFF;
 constexpr Uint32 kFontFormatBits = 2;
+// The widest or tallest glyph cell the atlas takes, in pixels.
+constexpr Uint32 kFontMostGlyphExtent = 1024;
 constexpr Uint32 kFontFormatBytes = 0x100;
 
 bool FontIsZeroWidth(Uint32 c)
@@ -638,6 +640,15 @@ bool cKWFont::StoreGlyphBitmap(GlyphCache* cache, GlyphRecord* record, Uint32 x,
             record->right += record->xOffset;
             record->xOffset = 0;
         }
+    }
+    // A glyph larger than any screen shows (a crafted font's advance, offset or bitmap) is kept
+    // as an empty cell: the atlas would grow past what memory holds.
+    if (cell > kFontMostGlyphExtent || height > kFontMostGlyphExtent ||
+        mLineHeight > kFontMostGlyphExtent)
+    {
+        record->right = record->left;
+        record->bottom = 0;
+        return false;
     }
     cache->nextX = x + cell;
     if (cache->width <= cache->nextX)
