@@ -103,6 +103,8 @@ protected:
     }
     void TearDown() override
     {
+        // A check that failed while the worker was held must not leave it waiting on a freed owner.
+        owner.Unblock();
         if (loader && loader->IsStarted())
             loader->Stop();
         loader.Reset();
@@ -299,12 +301,15 @@ TEST_F(ModelBackgroundLoaderThreads, AFreshRequestHoldsTheSimulationWithTheHidde
     cKWRefPtr<cVYRSimulator> simulator(new cVYRSimulator());
     ASSERT_TRUE(KWFrameWork()->AddSystemService(simulator.get()));
     Fill({0, 0, 5, 5}, false);
-    owner.block = true;
     StartLoader();
+    // Held by the loader's own pause rather than inside a selection: a worker held there keeps
+    // the lock that delivering the events takes.
+    loader->Pause();
     loader->NewRequest(2, 0, {0, 0, 5, 5}, 2, 2);
     ASSERT_TRUE(PumpUntil([&] { return simulator->IsHiddenPaused(); }));
     EXPECT_FALSE(simulator->IsPaused());
-    owner.Unblock();
+    EXPECT_EQ(owner.completions, 0u) << "the request is still loading";
+    loader->Resume();
     ASSERT_TRUE(PumpUntil([&] { return owner.completions >= 1 && !simulator->IsHiddenPaused(); }));
     EXPECT_FALSE(simulator->IsPaused());
     EXPECT_TRUE(loader->Stop());
