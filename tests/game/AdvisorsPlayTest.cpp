@@ -182,8 +182,7 @@ const bool kTutorialRunPrefetched = PrefetchPlay([] { TutorialRun(); });
 TEST(PlayTest, TheTutorialLeadsThroughZoningARoadAndAPowerPlant)
 {
     const sGameRunResult& result = TutorialRun();
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
+    SKIP_UNLESS_PLAYED(result);
     const fs::path& folder = result.folder;
     sScreen zoning, asked, kept, road, plant, done, ended;
     for (auto [screen, name] : {std::pair{&zoning, "zoning"},
@@ -273,8 +272,7 @@ const bool kAdvicePlayPrefetched = PrefetchPlay([] { AdvicePlay(); });
 TEST(PlayTest, TheMayorPanelsAdviceWindowTicksTheAdvisorsGreeting)
 {
     const sCityPlay& play = AdvicePlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     EXPECT_EQ(play.snapshots, std::vector<std::string>{"mayor_0.bmp"}) << play.log;
     ASSERT_TRUE(play.screenRead) << play.log;
     for (const auto& [x, y] : kPlayAdvicePoints)
@@ -344,8 +342,7 @@ const sGameRunResult& AdviceRowsRun()
 TEST(PlayTest, TheFullAdviceListsRowOpensAndCloses)
 {
     const sGameRunResult& result = AdviceRowsRun();
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
+    SKIP_UNLESS_PLAYED(result);
     sScreen panel, list, opened, closed;
     ASSERT_NO_FATAL_FAILURE(ReadShots(
         result, {{"panel", &panel}, {"list", &list}, {"opened", &opened}, {"closed", &closed}}));
@@ -514,8 +511,7 @@ const bool kTipsPlayPrefetched = PrefetchPlay([] { TipsPlay(); });
 TEST(PlayTest, AScriptGoesOnInAModalDialogAndTheTipsStepThroughTheDataSet)
 {
     sTipsPlay& play = TipsPlay();
-    if (!play.run.skipped.empty())
-        GTEST_SKIP() << play.run.skipped;
+    SKIP_UNLESS_PLAYED(play.run);
     EXPECT_EQ(play.snapshots,
               (std::vector<std::string>{"closed_0_0.bmp", "first_0.bmp", "graphics_0.bmp",
                                         "next_0.bmp", "saved_0_0_0.bmp"}))
@@ -621,8 +617,7 @@ const bool kTipsQuitPlayPrefetched = PrefetchPlay([] { TipsQuitPlay(); });
 TEST(PlayTest, TipsSwitchedOffStayOffAfterAQuitFromTheCity)
 {
     const sTipsQuitPlay& play = TipsQuitPlay();
-    if (!play.first.skipped.empty())
-        GTEST_SKIP() << play.first.skipped;
+    SKIP_UNLESS_PLAYED(play.first);
     ASSERT_TRUE(play.read) << play.first.log << play.second.log;
     constexpr Uint32 kDialogFill = 0xecf0e2;
     EXPECT_EQ(play.shown.At(114, 84), kDialogFill) << "the first start shows the tips";
@@ -668,8 +663,7 @@ const bool kAdvisorPanelPlayPrefetched = PrefetchPlay([] { AdvisorPanelPlay(); }
 TEST(PlayTest, TheMayorPanelOpensTheAdvisorsAndThePlannersPanelShowsItsGreeting)
 {
     const sCityPlay& play = AdvisorPanelPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     std::vector<std::string> snapshots = play.snapshots;
     std::sort(snapshots.begin(), snapshots.end());
     ASSERT_EQ(snapshots, (std::vector<std::string>{"large_0.bmp", "overview_0.bmp", "small_0.bmp"}))
@@ -726,8 +720,7 @@ Uint32 CoatFront(Uint32 coat)
 TEST(PlayTest, TheAdvisorsPanelShowsEachAdvisorsHeadInItsFaceWindow)
 {
     const sCityPlay& play = AdvisorPanelPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     const fs::path folder = PlayFolder("vh-play-advisor-panel");
     const auto read = [&folder](const std::string& name, sScreen& screen)
     {
@@ -825,8 +818,7 @@ const bool kUnpoweredAdvicePlayPrefetched = PrefetchPlay([] { UnpoweredAdvicePla
 TEST(PlayTest, HomesWithoutPowerBringTheUtilitiesAdvisorsWarningToHerPanel)
 {
     const sCityPlay& play = UnpoweredAdvicePlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     std::string utilities, safety;
     unsigned buildings = 0;
     for (const std::string& name : play.snapshots)

@@ -154,8 +154,7 @@ const bool kMinimapCameraRunPrefetched = PrefetchPlay([] { MinimapCameraRun(); }
 TEST(PlayTest, AClickOrADragOnTheMinimapMovesTheViewAndTheMinimapTurnsWithIt)
 {
     const sGameRunResult& result = MinimapCameraRun();
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
+    SKIP_UNLESS_PLAYED(result);
     const fs::path& folder = result.folder;
     const std::string& log = result.log;
     // The view's cell after each step, from the snapshot's name.
@@ -318,10 +317,8 @@ sRightDragPlay& RightDragPlay()
         sGameRun run{.folderName = "vh-play-right-drag", .pointer = true};
         run.lua = EmptyCityLua() +
                   "vyrapp.PlaceNetwork(\"road\", 10, 10, 30, 10)\n"
-                  "vyrapp.SetViewTarget(\"cell\", 20, 10)\n"
-                  "vyrapp.GameDelay(\"frames\", 10)\n"
-                  "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n" +
-                  WaitForFileLua("released.go") +
+                  "vyrapp.SetViewTarget(\"cell\", 20, 10)\n" +
+                  PlayReadyLua() + WaitForFileLua("released.go") +
                   "vyrapp.GameDelay(\"frames\", 30)\n"
                   "io.open(\"later.go\", \"w\"):close()\n";
         // The road runs through the screen's middle, where the city's ground is looked for:
@@ -361,8 +358,7 @@ const bool kRightDragPlayPrefetched = PrefetchPlay([] { RightDragPlay(); });
 TEST(PlayTest, AScriptedDragWithTheRoadToolLaysTheRoad)
 {
     sCityPlay& play = ScriptedDragPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_EQ(play.snapshots.size(), 1u) << play.log;
     unsigned drag = 0, before = 0, after = 0;
     ASSERT_EQ(std::sscanf(play.snapshots.front().c_str(), "drag_%u_%u_%u.bmp", &drag, &before,
@@ -381,8 +377,7 @@ TEST(PlayTest, AScriptedDragWithTheRoadToolLaysTheRoad)
 TEST(PlayTest, ARightButtonDragScrollsTheCityViewUntilReleased)
 {
     sRightDragPlay& play = RightDragPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.screensRead) << play.log;
     // The ground's far edge, between the panels: it moves down the screen as the view goes
     // north, and not at all once the button is up.
@@ -504,8 +499,7 @@ const bool kViewInputPlayPrefetched = PrefetchPlay([] { ViewInputPlay(); });
 TEST(PlayTest, TheWheelZoomsTheTopEdgeScrollsAndARightClickCentresTheView)
 {
     const sViewInputPlay& play = ViewInputPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.screensRead) << play.log;
     for (const Uint32 x : {260u, 320u, 380u})
     {
@@ -529,8 +523,7 @@ TEST(PlayTest, TheWheelZoomsTheTopEdgeScrollsAndARightClickCentresTheView)
 TEST(PlayTest, TheRightDragShowsItsArrowAtThePressPointWhileHeld)
 {
     sRightDragPlay& play = RightDragPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.screensRead) << play.log;
     constexpr Uint32 kArrow = 0xffffff;
     // The arrow's middle and a point on each of its four arms.
@@ -716,8 +709,7 @@ const bool kDrawnDragPlayPrefetched = PrefetchPlay([] { DrawnDragPlay(); });
 TEST(PlayTest, TheDrawnCursorFollowsAScriptedDrag)
 {
     sDrawnDragPlay& play = DrawnDragPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.afterRead) << play.log;
     const auto end = RoadCrossAt(play.after);
     ASSERT_TRUE(end) << "the cross is where the drag ended\n" << play.log;
@@ -771,12 +763,10 @@ const sGameRunResult& ViewBoundsRun()
 {
     static const sGameRunResult result = []
     {
-        sGameRun run;
-        run.folderName = "vh-play-view-bounds";
-        run.pointer = true;
-        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
+        sGameRun run{.folderName = "vh-play-view-bounds",
+                     .environment = kPlayQuietEnvironment,
+                     .pointer = true};
+        run.lua = EmptyCityLua() +
                   "vyrapp.SetViewTarget(\"cell\", 32, 32)\n"
                   "vyrapp.GameDelay(\"frames\", 10)\n"
                   "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 8, 8)\n"
@@ -825,8 +815,7 @@ const bool kViewBoundsRunPrefetched = PrefetchPlay([] { ViewBoundsRun(); });
 TEST(PlayTest, DragsKeysAndTheWheelKeepTheViewOnTheCityInEveryRotation)
 {
     const sGameRunResult& play = ViewBoundsRun();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     int least[2] = {32, 32}, most[2] = {32, 32};
     for (const auto& entry : fs::directory_iterator(play.folder))
     {
@@ -917,8 +906,7 @@ const bool kReopenedViewRunPrefetched = PrefetchPlay([] { ReopenedViewRun(); });
 TEST(PlayTest, AReopenedCityShowsTheViewItWasSavedWith)
 {
     const sGameRunResult& run = ReopenedViewRun();
-    if (!run.skipped.empty())
-        GTEST_SKIP() << run.skipped;
+    SKIP_UNLESS_PLAYED(run);
     const auto cellOf = [&run](const std::string& step) -> std::optional<std::pair<int, int>>
     {
         for (const std::string& name : PlayFilesStarting(run.folder, step + "_"))

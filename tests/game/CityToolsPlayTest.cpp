@@ -29,19 +29,18 @@ sCityPlay& BuildPlay()
 {
     static sCityPlay play = RunCityScript(
         "vh-play-build",
-        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-        "vyrapp.GameDelay(\"time\", 1000)\n"
-        "local road = vyrapp.PlaceNetwork(\"road\", 10, 10, 30, 10)\n"
-        "local zone, cost = vyrapp.PlaceZone(1, 10, 11, 30, 14)\n"
-        "local moved = vyrapp.SetViewTarget(\"cell\", 20, 12)\n"
-        "local read, x, z = vyrapp.GetViewTarget(\"cell\")\n"
-        "local drag = vyrapp.PlaceNetwork(\"road\", 12, 12, 16, 12, true)\n"
-        "vyrapp.GameDelay(\"frames\", 20)\n"
-        "local paid = (cost or 0) > 0 and \"paid\" or \"free\"\n"
-        "vyrapp.TakeSnapshot(\"built_\" .. road .. \"_\" .. zone .. \"_\" .. paid .. \"_\" .. "
-        "moved\n"
-        "  .. \"_\" .. read .. \"_\" .. tostring(x) .. \"_\" .. tostring(z) .. \"_\" .. drag\n"
-        "  .. \".bmp\", 0, 0, 640, 480)\n",
+        EmptyCityLua() +
+            "local road = vyrapp.PlaceNetwork(\"road\", 10, 10, 30, 10)\n"
+            "local zone, cost = vyrapp.PlaceZone(1, 10, 11, 30, 14)\n"
+            "local moved = vyrapp.SetViewTarget(\"cell\", 20, 12)\n"
+            "local read, x, z = vyrapp.GetViewTarget(\"cell\")\n"
+            "local drag = vyrapp.PlaceNetwork(\"road\", 12, 12, 16, 12, true)\n"
+            "vyrapp.GameDelay(\"frames\", 20)\n"
+            "local paid = (cost or 0) > 0 and \"paid\" or \"free\"\n"
+            "vyrapp.TakeSnapshot(\"built_\" .. road .. \"_\" .. zone .. \"_\" .. paid .. \"_\" .. "
+            "moved\n"
+            "  .. \"_\" .. read .. \"_\" .. tostring(x) .. \"_\" .. tostring(z) .. \"_\" .. drag\n"
+            "  .. \".bmp\", 0, 0, 640, 480)\n",
         0, "", "",
         {{"screen",
           LookAll({LookCityScreen(), [](const sScreen& shot, const fs::path&, std::string& seen)
@@ -60,8 +59,7 @@ const bool kBuildPlayPrefetched = PrefetchPlay([] { BuildPlay(); });
 TEST(PlayTest, AScriptLaysARoadAndZonesABlockInItsCity)
 {
     sCityPlay& play = BuildPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
     EXPECT_EQ(play.snapshots, std::vector<std::string>{"built_0_0_paid_0_0_20_12_2.bmp"}) << play.log;
     // The view still shows the city's ground: centred on a cell near the city's edge, the ground
@@ -105,21 +103,16 @@ size_t MinimapZonePixelsGone(const sScreen& later, const sScreen& before)
 
 const sGameRunResult& DezoneRun()
 {
-    static const sGameRunResult result = [] {
-        sGameRun run;
-        run.folderName = "vh-play-dezone";
-        run.pointer = true;
-        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
-        run.lua =
-            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-            "vyrapp.GameDelay(\"time\", 1000)\n"
-            "vyrapp.SetCityEstablished(true)\n"
-            "vyrapp.PlaceNetwork(\"road\", 10, 10, 30, 10)\n"
-            "vyrapp.PlaceZone(7, 10, 11, 30, 14)\n"
-            "vyrapp.SetViewTarget(\"cell\", 20, 12)\n"
-            "vyrapp.Zoom3()\n"
-            "vyrapp.GameDelay(\"frames\", 10)\n"
-            "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
+    static const sGameRunResult result = []
+    {
+        sGameRun run{
+            .folderName = "vh-play-dezone", .environment = kPlayQuietEnvironment, .pointer = true};
+        run.lua = EstablishedCityLua() +
+                  "vyrapp.PlaceNetwork(\"road\", 10, 10, 30, 10)\n"
+                  "vyrapp.PlaceZone(7, 10, 11, 30, 14)\n"
+                  "vyrapp.SetViewTarget(\"cell\", 20, 12)\n"
+                  "vyrapp.Zoom3()\n" +
+                  PlayReadyLua();
         // The Mayor tab, then the panel's De-zone button, then a drag down across the block in the
         // middle of the view.
         run.body = "wait_file ready.bmp\n"
@@ -152,15 +145,12 @@ const bool kDezoneRunPrefetched = PrefetchPlay([] { DezoneRun(); });
 TEST(PlayTest, TheMayorPanelsDezoneButtonTakesTheZoneOffTheDraggedCells)
 {
     const sGameRunResult& result = DezoneRun();
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
-    const fs::path& folder = result.folder;
+    SKIP_UNLESS_PLAYED(result);
     const std::string& log = result.log;
     const std::string& errors = result.errors;
     sScreen before;
     sScreen after;
-    ASSERT_TRUE(before.Read(folder / "before.ppm")) << log;
-    ASSERT_TRUE(after.Read(folder / "after.ppm")) << log;
+    ASSERT_NO_FATAL_FAILURE(ReadShots(result, {{"before", &before}, {"after", &after}}));
     // The Mayor panel is open, its fill beside its buttons.
     EXPECT_EQ(before.At(150, 384), kPlayPanelFill) << std::hex << before.At(150, 384);
     // Twenty-one by four cells of zone, two by two pixels each on the minimap.
@@ -218,20 +208,12 @@ size_t MinimapChangedPixels(const sScreen& shot, const sScreen& before)
 
 const sGameRunResult& HomesMenuRun()
 {
-    static const sGameRunResult result = [] {
-        sGameRun run;
-        run.folderName = "vh-play-homes-menu";
-        run.pointer = true;
-        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
-        run.lua =
-            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-            "vyrapp.GameDelay(\"time\", 1000)\n"
-            "vyrapp.SetCityEstablished(true)\n"
-            "vyrapp.PlaceNetwork(\"road\", 10, 10, 30, 10)\n"
-            "vyrapp.SetViewTarget(\"cell\", 20, 12)\n"
-            "vyrapp.Zoom3()\n"
-            "vyrapp.GameDelay(\"frames\", 10)\n"
-            "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
+    static const sGameRunResult result = []
+    {
+        sGameRun run{.folderName = "vh-play-homes-menu",
+                     .environment = kPlayQuietEnvironment,
+                     .pointer = true};
+        run.lua = RoadSideCityLua() + PlayReadyLua();
         // The Mayor tab, the Homes button at the panel's right, the menu's first button (the
         // menu opens above the button, to its right), then a drag across the cells by the road.
         run.body = "wait_file ready.bmp\n"
@@ -272,17 +254,14 @@ const bool kHomesMenuRunPrefetched = PrefetchPlay([] { HomesMenuRun(); });
 TEST(PlayTest, TheHomesMenusFirstItemZonesTheDraggedCellsBesideTheRoad)
 {
     const sGameRunResult& result = HomesMenuRun();
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
-    const fs::path& folder = result.folder;
+    SKIP_UNLESS_PLAYED(result);
     const std::string& log = result.log;
     const std::string& errors = result.errors;
     sScreen before;
     sScreen menu;
     sScreen after;
-    ASSERT_TRUE(before.Read(folder / "before.ppm")) << log;
-    ASSERT_TRUE(menu.Read(folder / "menu.ppm")) << log;
-    ASSERT_TRUE(after.Read(folder / "after.ppm")) << log;
+    ASSERT_NO_FATAL_FAILURE(
+        ReadShots(result, {{"before", &before}, {"menu", &menu}, {"after", &after}}));
     // The hovered first button shows its green icon.
     EXPECT_TRUE(HomesIconGreen(menu)) << Hex(menu.At(324, 270));
     // The minimap had no zone before and shows the dragged cells' zone after.
@@ -295,13 +274,10 @@ TEST(PlayTest, TheHomesMenusFirstItemZonesTheDraggedCellsBesideTheRoad)
 TEST(PlayTest, TheHomesMenusHoveredButtonIsNamedInABalloonBesideTheMenu)
 {
     const sGameRunResult& result = HomesMenuRun();
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
-    const fs::path& folder = result.folder;
+    SKIP_UNLESS_PLAYED(result);
     sScreen before;
     sScreen menu;
-    ASSERT_TRUE(before.Read(folder / "before.ppm")) << result.log;
-    ASSERT_TRUE(menu.Read(folder / "menu.ppm")) << result.log;
+    ASSERT_NO_FATAL_FAILURE(ReadShots(result, {{"before", &before}, {"menu", &menu}}));
     // The menu's column ends left of x 352; the balloon's body is sought right of it, level
     // with the hovered first button.
     EXPECT_EQ(PlayMenuBalloon(before, 352, 200, 640, 320).fill, 0u);
@@ -325,20 +301,12 @@ size_t TipBalloonFill(const sScreen& shot)
 
 const sGameRunResult& PlopTipRun()
 {
-    static const sGameRunResult result = [] {
-        sGameRun run;
-        run.folderName = "vh-play-plop-tip";
-        run.pointer = true;
-        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
-        run.lua =
-            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-            "vyrapp.GameDelay(\"time\", 1000)\n"
-            "vyrapp.SetCityEstablished(true)\n"
-            "vyrapp.PlaceNetwork(\"road\", 10, 10, 30, 10)\n"
-            "vyrapp.SetViewTarget(\"cell\", 20, 12)\n"
-            "vyrapp.Zoom3()\n"
-            "vyrapp.GameDelay(\"frames\", 10)\n"
-            "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
+    static const sGameRunResult result = []
+    {
+        sGameRun run{.folderName = "vh-play-plop-tip",
+                     .environment = kPlayQuietEnvironment,
+                     .pointer = true};
+        run.lua = RoadSideCityLua() + PlayReadyLua();
         // The Mayor panel's power plant menu and its dearer plant, as a player picks them; the
         // pointer then goes onto the road, top left, and back onto the open ground below it,
         // where the plant fits.
@@ -373,12 +341,9 @@ const bool kPlopTipRunPrefetched = PrefetchPlay([] { PlopTipRun(); });
 TEST(PlayTest, ThePlantsTipTellsWhatIsInItsWayAndGoesWhereItFits)
 {
     const sGameRunResult& result = PlopTipRun();
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
-    const fs::path& folder = result.folder;
+    SKIP_UNLESS_PLAYED(result);
     sScreen outside, fits;
-    ASSERT_TRUE(outside.Read(folder / "outside.ppm")) << result.log;
-    ASSERT_TRUE(fits.Read(folder / "fits.ppm")) << result.log;
+    ASSERT_NO_FATAL_FAILURE(ReadShots(result, {{"outside", &outside}, {"fits", &fits}}));
     const sToolTipBalloon balloon(outside);
     EXPECT_GT(balloon.fill, 300u) << "no balloon on the road";
     EXPECT_GT(balloon.top, 60u) << "below the pointer";
@@ -424,29 +389,26 @@ size_t BulldozedRoadPixels(const sScreen& screen)
 
 const sGameRunResult& ZoneBulldozeRun()
 {
-    static const sGameRunResult result = [] {
-        sGameRun run;
-        run.folderName = "vh-play-zone-bulldoze";
-        run.pointer = true;
-        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
-        run.lua =
-            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-            "vyrapp.GameDelay(\"time\", 1000)\n"
-            "vyrapp.SetCityEstablished(true)\n"
-            "vyrapp.PlaceNetwork(\"road\", 16, 31, 48, 31)\n"
-            "vyrapp.GameDelay(\"frames\", 10)\n"
-            "vyrapp.ZoneLowResidentialTool()\n"
-            "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n"
-            "while not io.open(\"dezone.go\") do coroutine.yield() end\n"
-            "vyrapp.PlaceZone(0, 0, 32, 63, 63)\n"
-            "vyrapp.GameDelay(\"frames\", 10)\n"
-            "vyrapp.TakeSnapshot(\"dezoned.bmp\", 0, 0, 64, 48)\n"
-            "while not io.open(\"bulldoze.go\") do coroutine.yield() end\n"
-            "vyrapp.SetViewTarget(\"cell\", 30, 33)\n"
-            "vyrapp.Zoom3()\n"
-            "vyrapp.GameDelay(\"frames\", 10)\n"
-            "vyrapp.DemolishTool()\n"
-            "vyrapp.TakeSnapshot(\"bulldozer.bmp\", 0, 0, 64, 48)\n";
+    static const sGameRunResult result = []
+    {
+        sGameRun run{.folderName = "vh-play-zone-bulldoze",
+                     .environment = kPlayQuietEnvironment,
+                     .pointer = true};
+        run.lua = EstablishedCityLua() +
+                  "vyrapp.PlaceNetwork(\"road\", 16, 31, 48, 31)\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.ZoneLowResidentialTool()\n"
+                  "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n"
+                  "while not io.open(\"dezone.go\") do coroutine.yield() end\n"
+                  "vyrapp.PlaceZone(0, 0, 32, 63, 63)\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.TakeSnapshot(\"dezoned.bmp\", 0, 0, 64, 48)\n"
+                  "while not io.open(\"bulldoze.go\") do coroutine.yield() end\n"
+                  "vyrapp.SetViewTarget(\"cell\", 30, 33)\n"
+                  "vyrapp.Zoom3()\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.DemolishTool()\n"
+                  "vyrapp.TakeSnapshot(\"bulldozer.bmp\", 0, 0, 64, 48)\n";
         run.body = "wait_file ready.bmp\n"
                    "wait_bar before\n"
                    "xdotool mousemove 290 145; sleep 0.5; xdotool mousemove 300 150; sleep 0.5\n"
@@ -494,17 +456,15 @@ const bool kZoneBulldozeRunPrefetched = PrefetchPlay([] { ZoneBulldozeRun(); });
 TEST(PlayTest, ZoningAndTheBulldozerByMouseShowInTheCityView)
 {
     const sGameRunResult& result = ZoneBulldozeRun();
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
-    const fs::path& folder = result.folder;
+    SKIP_UNLESS_PLAYED(result);
     const std::string& log = result.log;
     const std::string& errors = result.errors;
     sScreen before, zoned, dezoned, road, after;
-    ASSERT_TRUE(before.Read(folder / "before.ppm")) << log;
-    ASSERT_TRUE(zoned.Read(folder / "zoned.ppm")) << log;
-    ASSERT_TRUE(dezoned.Read(folder / "dezoned.ppm")) << log;
-    ASSERT_TRUE(road.Read(folder / "road.ppm")) << log;
-    ASSERT_TRUE(after.Read(folder / "after.ppm")) << log;
+    ASSERT_NO_FATAL_FAILURE(ReadShots(result, {{"before", &before},
+                                               {"zoned", &zoned},
+                                               {"dezoned", &dezoned},
+                                               {"road", &road},
+                                               {"after", &after}}));
     // The ground under and around the zoning drag.
     EXPECT_EQ(ZoneDragPixels(before), 0u);
     EXPECT_GT(ZoneDragPixels(zoned), 150u) << "the dragged cells show no zone colour";
@@ -547,12 +507,12 @@ const sGameRunResult& ZonePreviewRun()
                      .environment = kPlayQuietEnvironment,
                      .pointer = true,
                      .screen = "1920x1080x24"};
-        run.lua = EstablishedCityLua() + "vyrapp.PlaceNetwork(\"road\", 10, 10, 30, 10)\n"
-                                         "vyrapp.SetViewTarget(\"cell\", 20, 14)\n"
-                                         "vyrapp.Zoom3()\n"
-                                         "vyrapp.ZoneLowCommercialTool()\n"
-                                         "vyrapp.GameDelay(\"frames\", 10)\n"
-                                         "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
+        run.lua = EstablishedCityLua() +
+                  "vyrapp.PlaceNetwork(\"road\", 10, 10, 30, 10)\n"
+                  "vyrapp.SetViewTarget(\"cell\", 20, 14)\n"
+                  "vyrapp.Zoom3()\n"
+                  "vyrapp.ZoneLowCommercialTool()\n" +
+                  PlayReadyLua();
         run.body = "wait_file ready.bmp\n"
                    "wait_ground before\n" +
                    ApproachAt(900, 440) +
@@ -574,10 +534,9 @@ const bool kZonePreviewRunPrefetched = PrefetchPlay([] { ZonePreviewRun(); });
 TEST(PlayTest, AZoneDragShowsThePlannedLotsInTheZonesColour)
 {
     const sGameRunResult& result = ZonePreviewRun();
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
+    SKIP_UNLESS_PLAYED(result);
     sScreen before, drag;
-    ReadShots(result, {{"before", &before}, {"drag", &drag}});
+    ASSERT_NO_FATAL_FAILURE(ReadShots(result, {{"before", &before}, {"drag", &drag}}));
     ASSERT_EQ(drag.width, 1920u) << result.log;
     const auto count = [](const sScreen& screen, bool (*test)(Uint32))
     { return ViewPixels(screen, 800, 380, 1400, 620, test); };
@@ -610,19 +569,12 @@ size_t NewPlantBox(const sScreen& after, const sScreen& before)
 
 const sGameRunResult& PowerMenuRun()
 {
-    static const sGameRunResult result = [] {
-        sGameRun run;
-        run.folderName = "vh-play-power-menu";
-        run.pointer = true;
-        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.SetCityEstablished(true)\n"
-                  "vyrapp.PlaceNetwork(\"road\", 10, 10, 30, 10)\n"
-                  "vyrapp.SetViewTarget(\"cell\", 20, 12)\n"
-                  "vyrapp.Zoom3()\n"
-                  "vyrapp.GameDelay(\"frames\", 10)\n"
-                  "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n"
+    static const sGameRunResult result = []
+    {
+        sGameRun run{.folderName = "vh-play-power-menu",
+                     .environment = kPlayQuietEnvironment,
+                     .pointer = true};
+        run.lua = RoadSideCityLua() + PlayReadyLua() +
                   // What the placement takes from the funds, in the name of a snapshot; a yield
                   // waits one frame and leaves the game's input to the player.
                   "local before = vyrgame.budget.total_funds()\n"
@@ -681,15 +633,13 @@ const bool kPowerMenuRunPrefetched = PrefetchPlay([] { PowerMenuRun(); });
 TEST(PlayTest, ThePowerMenuListsThePlantsCheaperFirstAndPlacesThePickedOneByMouse)
 {
     const sGameRunResult& result = PowerMenuRun();
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
+    SKIP_UNLESS_PLAYED(result);
     const fs::path& folder = result.folder;
     const std::string& log = result.log;
     const std::string& errors = result.errors;
     sScreen before, menu, after;
-    ASSERT_TRUE(before.Read(folder / "before.ppm")) << log;
-    ASSERT_TRUE(menu.Read(folder / "menu.ppm")) << log;
-    ASSERT_TRUE(after.Read(folder / "after.ppm")) << log;
+    ASSERT_NO_FATAL_FAILURE(
+        ReadShots(result, {{"before", &before}, {"menu", &menu}, {"after", &after}}));
     // The hovered button shows the plant's orange icon.
     const Uint32 button = menu.At(204, 378);
     EXPECT_TRUE(PlantIconOrange(menu)) << Hex(button);
@@ -718,13 +668,10 @@ TEST(PlayTest, ThePowerMenuListsThePlantsCheaperFirstAndPlacesThePickedOneByMous
 TEST(PlayTest, ThePowerMenusHoveredPlantIsNamedWithItsCostInABalloon)
 {
     const sGameRunResult& result = PowerMenuRun();
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
-    const fs::path& folder = result.folder;
+    SKIP_UNLESS_PLAYED(result);
     sScreen before;
     sScreen menu;
-    ASSERT_TRUE(before.Read(folder / "before.ppm")) << result.log;
-    ASSERT_TRUE(menu.Read(folder / "menu.ppm")) << result.log;
+    ASSERT_NO_FATAL_FAILURE(ReadShots(result, {{"before", &before}, {"menu", &menu}}));
     // The column ends left of x 230; the hovered second button is at y 378.
     EXPECT_EQ(PlayMenuBalloon(before, 230, 300, 640, 430).fill, 0u);
     const sPlayMenuBalloon balloon = PlayMenuBalloon(menu, 230, 300, 640, 430);
@@ -769,17 +716,12 @@ sGameRunResult TurnedPlantRun(const char* folderName, const std::string& keys)
                  .environment = kPlayQuietEnvironment,
                  .pointer = true,
                  .screen = "1920x1080x24"};
-    run.lua = EstablishedCityLua() + "vyrapp.PlaceNetwork(\"road\", 10, 10, 30, 10)\n"
-                                     "vyrapp.SetViewTarget(\"cell\", 20, 12)\n"
-                                     "vyrapp.Zoom3()\n"
-                                     "vyrapp.PlaceLotTool(0x6a4e5001)\n"
-                                     "vyrapp.GameDelay(\"frames\", 10)\n"
-                                     "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n"
-                                     "local before = vyrgame.budget.total_funds()\n"
-                                     "while vyrgame.budget.total_funds() == before do\n"
-                                     "  coroutine.yield()\n"
-                                     "end\n"
-                                     "vyrapp.TakeSnapshot(\"paid.bmp\", 0, 0, 8, 8)\n";
+    run.lua = RoadSideCityLua() + "vyrapp.PlaceLotTool(0x6a4e5001)\n" + PlayReadyLua() +
+              "local before = vyrgame.budget.total_funds()\n"
+              "while vyrgame.budget.total_funds() == before do\n"
+              "  coroutine.yield()\n"
+              "end\n"
+              "vyrapp.TakeSnapshot(\"paid.bmp\", 0, 0, 8, 8)\n";
     run.body = "wait_file ready.bmp\n"
                "wait_ground before\n" +
                ApproachAt(kTurnedPlantAt) + "xdotool mousemove " + ScreenPoint(kTurnedPlantAt) +
@@ -896,20 +838,12 @@ size_t PlantsMenuColumnChanged(const sScreen& shot, const sScreen& before)
 // power-line tool, and the Plants button opens the menu again; a click on the ground follows.
 const sGameRunResult& PlantsMenuAgainRun()
 {
-    static const sGameRunResult result = [] {
-        sGameRun run;
-        run.folderName = "vh-play-plants-menu-again";
-        run.pointer = true;
-        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
-        run.lua =
-            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-            "vyrapp.GameDelay(\"time\", 1000)\n"
-            "vyrapp.SetCityEstablished(true)\n"
-            "vyrapp.PlaceNetwork(\"road\", 10, 10, 30, 10)\n"
-            "vyrapp.SetViewTarget(\"cell\", 20, 12)\n"
-            "vyrapp.Zoom3()\n"
-            "vyrapp.GameDelay(\"frames\", 10)\n"
-            "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
+    static const sGameRunResult result = []
+    {
+        sGameRun run{.folderName = "vh-play-plants-menu-again",
+                     .environment = kPlayQuietEnvironment,
+                     .pointer = true};
+        run.lua = RoadSideCityLua() + PlayReadyLua();
         const auto click = [](Uint32 x, Uint32 y) {
             return "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
                    "; sleep 0.5; xdotool click 1; sleep 1\n";
@@ -956,12 +890,10 @@ const bool kPlantsMenuAgainRunPrefetched = PrefetchPlay([] { PlantsMenuAgainRun(
 TEST(PlayTest, ThePlantsMenuOpenedAgainTakesUpThePlantPickedLast)
 {
     const sGameRunResult& result = PlantsMenuAgainRun();
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
+    SKIP_UNLESS_PLAYED(result);
     sScreen before, again, after;
-    ASSERT_TRUE(before.Read(result.folder / "before.ppm")) << result.log;
-    ASSERT_TRUE(again.Read(result.folder / "again.ppm")) << result.log;
-    ASSERT_TRUE(after.Read(result.folder / "after.ppm")) << result.log;
+    ASSERT_NO_FATAL_FAILURE(
+        ReadShots(result, {{"before", &before}, {"again", &again}, {"after", &after}}));
     // The menu's column above its button: gone once the plant was picked, open again after.
     sScreen picked;
     ASSERT_TRUE(picked.Read(result.folder / "picked.ppm")) << result.log;
@@ -977,13 +909,11 @@ TEST(PlayTest, ThePlantsMenuOpenedAgainTakesUpThePlantPickedLast)
 TEST(PlayTest, APressOnThePlantsButtonClosesItsOpenMenu)
 {
     const sGameRunResult& result = PlantsMenuAgainRun();
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
+    SKIP_UNLESS_PLAYED(result);
     sScreen before, after, shut, reopened;
-    ASSERT_TRUE(before.Read(result.folder / "before.ppm")) << result.log;
-    ASSERT_TRUE(after.Read(result.folder / "after.ppm")) << result.log;
-    ASSERT_TRUE(shut.Read(result.folder / "shut.ppm")) << result.log;
-    ASSERT_TRUE(reopened.Read(result.folder / "reopened.ppm")) << result.log;
+    ASSERT_NO_FATAL_FAILURE(ReadShots(
+        result,
+        {{"before", &before}, {"after", &after}, {"shut", &shut}, {"reopened", &reopened}}));
     // The menu's column above its button, against the screen before any menu opened.
     ASSERT_GT(PlantsMenuColumnChanged(after, before), 2000u) << "the menu was not open";
     EXPECT_LT(PlantsMenuColumnChanged(shut, before), 200u) << "the press left the menu open";
@@ -1050,20 +980,17 @@ tPlayLook LookTrees(const std::string& earlier, size_t changed, Uint32 x0, Uint3
 
 const sGameRunResult& TreeBrushRun()
 {
-    static const sGameRunResult result = [] {
-        sGameRun run;
-        run.folderName = "vh-play-tree-brush";
-        run.pointer = true;
-        run.netPort = true;
-        run.arguments = " -NetCommandGenerator:on";
-        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.SetCityEstablished(true)\n"
+    static const sGameRunResult result = []
+    {
+        sGameRun run{.folderName = "vh-play-tree-brush",
+                     .arguments = " -NetCommandGenerator:on",
+                     .environment = kPlayQuietEnvironment,
+                     .pointer = true,
+                     .netPort = true};
+        run.lua = EstablishedCityLua() +
                   "vyrapp.SetViewTarget(\"cell\", 20, 12)\n"
-                  "vyrapp.Zoom3()\n"
-                  "vyrapp.GameDelay(\"frames\", 10)\n"
-                  "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
+                  "vyrapp.Zoom3()\n" +
+                  PlayReadyLua();
         // The God tab of the founded city, its Trees button, the menu's tree, then a stroke
         // over the open ground; the mouse then rests on the control bar. The trees are counted
         // through the net command port before and after (the port answers between frames, so a
@@ -1117,13 +1044,11 @@ const sGameRunResult& TreeBrushRun()
 TEST(PlayTest, TheTreeBrushPlantsAlongTheMousesStrokeForMoney)
 {
     const sGameRunResult& result = TreeBrushRun();
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
+    SKIP_UNLESS_PLAYED(result);
     const fs::path& folder = result.folder;
     sScreen before, menu, after;
-    ASSERT_TRUE(before.Read(folder / "before.ppm")) << result.log;
-    ASSERT_TRUE(menu.Read(folder / "menu.ppm")) << result.log;
-    ASSERT_TRUE(after.Read(folder / "after.ppm")) << result.log;
+    ASSERT_NO_FATAL_FAILURE(
+        ReadShots(result, {{"before", &before}, {"menu", &menu}, {"after", &after}}));
     // The menu stands over the God panel's Trees button with the tree's picture.
     EXPECT_GT(TreeMenuPixels(menu, before), 2000u) << "no tree menu";
     // The reply is the result word and the count.
@@ -1151,9 +1076,8 @@ TEST(PlayTest, TheTreeBrushPlantsAlongTheMousesStrokeForMoney)
     // Closer and turned the trees are twice the size; far out their trunks are under a pixel
     // wide and the crowns a few pixels each.
     sScreen near, turned, far;
-    ASSERT_TRUE(near.Read(folder / "near.ppm")) << result.log;
-    ASSERT_TRUE(turned.Read(folder / "turned.ppm")) << result.log;
-    ASSERT_TRUE(far.Read(folder / "far.ppm")) << result.log;
+    ASSERT_NO_FATAL_FAILURE(
+        ReadShots(result, {{"near", &near}, {"turned", &turned}, {"far", &far}}));
     for (const auto& [name, screen, leastBark, leastLeaves] : {std::tuple{"near", &near, 20u, 800u},
                                                                {"turned", &turned, 20u, 800u},
                                                                {"far", &far, 0u, 20u}})
@@ -1185,20 +1109,17 @@ size_t BrushedGround(const sScreen& shot, const sScreen& before)
 
 const sGameRunResult& GroundBrushRun()
 {
-    static const sGameRunResult result = [] {
-        sGameRun run;
-        run.folderName = "vh-play-ground-brush";
-        run.pointer = true;
-        run.netPort = true;
-        run.arguments = " -NetCommandGenerator:on";
-        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.SetCityEstablished(true)\n"
+    static const sGameRunResult result = []
+    {
+        sGameRun run{.folderName = "vh-play-ground-brush",
+                     .arguments = " -NetCommandGenerator:on",
+                     .environment = kPlayQuietEnvironment,
+                     .pointer = true,
+                     .netPort = true};
+        run.lua = EstablishedCityLua() +
                   "vyrapp.SetViewTarget(\"cell\", 20, 12)\n"
-                  "vyrapp.Zoom3()\n"
-                  "vyrapp.GameDelay(\"frames\", 10)\n"
-                  "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
+                  "vyrapp.Zoom3()\n" +
+                  PlayReadyLua();
         std::string heights = "heights() {\n";
         for (const auto& vertex : kPlayBrushVertices)
         {
@@ -1274,8 +1195,7 @@ const sGameRunResult& GroundBrushRun()
 TEST(PlayTest, TheGroundBrushesRaiseLevelAndLowerTheGroundWhileHeld)
 {
     const sGameRunResult& result = GroundBrushRun();
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
+    SKIP_UNLESS_PLAYED(result);
     const fs::path& folder = result.folder;
     // The lowest and the highest of the vertices looked at, after each stroke; the reply is
     // the result word and the height.
@@ -1344,21 +1264,18 @@ size_t DisasterFrameRed(const sScreen& screen)
 
 const sGameRunResult& DisasterMenuRun()
 {
-    static const sGameRunResult result = [] {
-        sGameRun run;
-        run.folderName = "vh-play-disaster-menu";
-        run.pointer = true;
-        run.netPort = true;
-        run.arguments = " -NetCommandGenerator:on";
-        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.SetCityEstablished(true)\n"
+    static const sGameRunResult result = []
+    {
+        sGameRun run{.folderName = "vh-play-disaster-menu",
+                     .arguments = " -NetCommandGenerator:on",
+                     .environment = kPlayQuietEnvironment,
+                     .pointer = true,
+                     .netPort = true};
+        run.lua = EstablishedCityLua() +
                   "vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
                   "vyrapp.SetViewTarget(\"cell\", 23, 17)\n"
-                  "vyrapp.Zoom5()\n"
-                  "vyrapp.GameDelay(\"frames\", 10)\n"
-                  "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
+                  "vyrapp.Zoom5()\n" +
+                  PlayReadyLua();
         const auto at = [](Uint32 x, Uint32 y)
         {
             return "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
@@ -1408,13 +1325,11 @@ const sGameRunResult& DisasterMenuRun()
 TEST(PlayTest, TheGodPanelsDisasterMenuSetsThePlantOnFire)
 {
     const sGameRunResult& result = DisasterMenuRun();
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
+    SKIP_UNLESS_PLAYED(result);
     const fs::path& folder = result.folder;
     sScreen before, menu, after;
-    ASSERT_TRUE(before.Read(folder / "before.ppm")) << result.log;
-    ASSERT_TRUE(menu.Read(folder / "menu.ppm")) << result.log;
-    ASSERT_TRUE(after.Read(folder / "after.ppm")) << result.log;
+    ASSERT_NO_FATAL_FAILURE(
+        ReadShots(result, {{"before", &before}, {"menu", &menu}, {"after", &after}}));
     const auto fires = [&folder](const char* name)
     {
         const std::string reply = ReadAll(folder / name);
@@ -1517,18 +1432,15 @@ struct sSignPlay
 
 sSignPlay& SignPlay()
 {
-    static sSignPlay play = [] {
-        sGameRun run;
-        run.folderName = "vh-play-sign";
-        run.pointer = true;
-        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+    static sSignPlay play = []
+    {
+        sGameRun run{
+            .folderName = "vh-play-sign", .environment = kPlayQuietEnvironment, .pointer = true};
         // The tool starts once the city screen has settled with its panel open; the props are
         // counted then and after the typing, the script waiting on files meanwhile (a game delay
         // would hold the pointer's input), and for ten frames more, in which the game takes the
         // keys and clicks sent before the file, however slowly it draws them.
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.SetCityEstablished(true)\n"
+        run.lua = EstablishedCityLua() +
                   "vyrapp.SetViewTarget(\"cell\", 20, 12)\n"
                   "vyrapp.Zoom3()\n"
                   "vyrapp.GameDelay(\"frames\", 10)\n"
@@ -1616,8 +1528,7 @@ const bool kSignPlayPrefetched = PrefetchPlay([] { SignPlay(); });
 TEST(PlayTest, ASignPlantedByMouseTakesItsTypedTextAndStaysInTheCity)
 {
     sSignPlay& play = SignPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.screensRead) << "no screenshot\n" << play.log;
     ASSERT_EQ(play.snapshots.size(), 1u) << play.log;
     unsigned before = 0, after = 0;
@@ -1632,8 +1543,7 @@ TEST(PlayTest, ASignPlantedByMouseTakesItsTypedTextAndStaysInTheCity)
 TEST(PlayTest, APlantedSignIsDrawnWithItsBoardFrameAndText)
 {
     sSignPlay& play = SignPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.screensRead) << "no screenshot\n" << play.log;
     ASSERT_EQ(play.after.width, 640u);
     // Above the clicked point (320, 230): the wooden frame and post, the pale board, and the
@@ -1659,8 +1569,7 @@ TEST(PlayTest, APlantedSignIsDrawnWithItsBoardFrameAndText)
 TEST(PlayTest, ASignLetGoLooksAsTheViewDrawnAnewShowsIt)
 {
     sSignPlay& play = SignPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.screensRead && play.redrawnRead) << "no screenshot\n" << play.log;
     ASSERT_EQ(play.redrawn.width, play.after.width);
     EXPECT_LT(SignChangedPixels(play.after, play.redrawn, 260, 80, 380, 232), 8u);
@@ -1704,10 +1613,9 @@ const sCostLabelPlay& CostLabelPlay()
 {
     static const sCostLabelPlay play = []
     {
-        sGameRun run;
-        run.folderName = "vh-play-cost-label";
-        run.pointer = true;
-        run.environment = kPlayQuietEnvironment;
+        sGameRun run{.folderName = "vh-play-cost-label",
+                     .environment = kPlayQuietEnvironment,
+                     .pointer = true};
         run.lua = EstablishedCityLua() + "vyrapp.SetViewTarget(\"cell\", 20, 12)\n"
                                          "vyrapp.Zoom3()\n"
                                          "vyrapp.GameDelay(\"frames\", 10)\n"
@@ -1744,8 +1652,7 @@ const bool kCostLabelPlayPrefetched = PrefetchPlay([] { CostLabelPlay(); });
 TEST(PlayTest, ARoadsPriceShowsByThePointerWhileItIsDragged)
 {
     const sCostLabelPlay& play = CostLabelPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.screensRead) << "no screenshots\n" << play.log;
     EXPECT_GT(PlayLabelYellow(play.during), 15u) << "no price by the pointer during the drag";
     EXPECT_GT(DraggedRoadPixels(play.after), 2000u) << "no road along the drag";
@@ -1805,17 +1712,13 @@ const sGameRunResult& StreetDragRun()
 {
     static const sGameRunResult result = []
     {
-        sGameRun run;
-        run.folderName = "vh-play-street-drag";
-        run.pointer = true;
-        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.SetCityEstablished(true)\n"
+        sGameRun run{.folderName = "vh-play-street-drag",
+                     .environment = kPlayQuietEnvironment,
+                     .pointer = true};
+        run.lua = EstablishedCityLua() +
                   "vyrapp.SetViewTarget(\"cell\", 20, 12)\n"
-                  "vyrapp.Zoom3()\n"
-                  "vyrapp.GameDelay(\"frames\", 10)\n"
-                  "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n"
+                  "vyrapp.Zoom3()\n" +
+                  PlayReadyLua() +
                   "while not io.open(\"count.go\") do coroutine.yield() end\n"
                   "local _, pieces = vyrapp.GetOccupantCount(\"Network\")\n"
                   "vyrapp.TakeSnapshot(\"pieces_\" .. tostring(pieces) .. \".bmp\", 0, 0, 64, 48)\n"
@@ -1884,12 +1787,10 @@ const bool kStreetDragRunPrefetched = PrefetchPlay([] { StreetDragRun(); });
 TEST(PlayTest, TheRoadsMenusStreetIsLaidByOneDragOfTheMouse)
 {
     const sGameRunResult& result = StreetDragRun();
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
+    SKIP_UNLESS_PLAYED(result);
     const fs::path& folder = result.folder;
     sScreen before, after;
-    ASSERT_TRUE(before.Read(folder / "before.ppm")) << result.log;
-    ASSERT_TRUE(after.Read(folder / "after.ppm")) << result.log;
+    ASSERT_NO_FATAL_FAILURE(ReadShots(result, {{"before", &before}, {"after", &after}}));
     unsigned pieces = 0;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder))
         std::sscanf(entry.path().filename().string().c_str(), "pieces_%u.bmp", &pieces);
@@ -1907,8 +1808,7 @@ TEST(PlayTest, TheRoadsMenusStreetIsLaidByOneDragOfTheMouse)
 TEST(PlayTest, ThePlantsMenusPowerLineIsLaidByOneDragOfTheMouse)
 {
     const sGameRunResult& result = StreetDragRun();
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
+    SKIP_UNLESS_PLAYED(result);
     unsigned poles = 0, lines = 0;
     bool counted = false;
     for (const fs::directory_entry& entry : fs::directory_iterator(result.folder))
@@ -1917,8 +1817,7 @@ TEST(PlayTest, ThePlantsMenusPowerLineIsLaidByOneDragOfTheMouse)
     ASSERT_TRUE(counted) << result.log;
     EXPECT_GE(poles + lines, 2u) << "the poles and wires along the drag";
     sScreen after, powered;
-    ASSERT_TRUE(after.Read(result.folder / "after.ppm")) << result.log;
-    ASSERT_TRUE(powered.Read(result.folder / "powered.ppm")) << result.log;
+    ASSERT_NO_FATAL_FAILURE(ReadShots(result, {{"after", &after}, {"powered", &powered}}));
     for (const sLineBand& band : kLineBands)
     {
         EXPECT_LT(ViewPixels(after, band.left, band.top, band.right, band.bottom, band.test), 20u)
@@ -1977,18 +1876,16 @@ const sGameRunResult& PipeDragRun()
 {
     static const sGameRunResult result = []
     {
-        sGameRun run;
-        run.folderName = "vh-play-pipe-drag";
-        run.pointer = true;
-        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        sGameRun run{.folderName = "vh-play-pipe-drag",
+                     .environment = kPlayQuietEnvironment,
+                     .pointer = true};
         run.lua =
             "local _, name = vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
             "vyrapp.GameDelay(\"time\", 1000)\n"
             "vyrapp.SetCityEstablished(true)\n"
             "vyrapp.SetViewTarget(\"cell\", 20, 12)\n"
-            "vyrapp.Zoom3()\n"
-            "vyrapp.GameDelay(\"frames\", 10)\n"
-            "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n"
+            "vyrapp.Zoom3()\n" +
+            PlayReadyLua() +
             "while not io.open(\"count.go\") do coroutine.yield() end\n"
             "local _, pipes = vyrapp.GetOccupantCount(\"Network\", \"PlumbingLevel\")\n"
             "local saved = vyrapp.SaveCity(true)\n"
@@ -2044,12 +1941,10 @@ const bool kPipeDragRunPrefetched = PrefetchPlay([] { PipeDragRun(); });
 TEST(PlayTest, TheWaterMenusPipeIsLaidByOneDragAndShownBelowTheGround)
 {
     const sGameRunResult& result = PipeDragRun();
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
+    SKIP_UNLESS_PLAYED(result);
     const fs::path& folder = result.folder;
     sScreen before, after;
-    ASSERT_TRUE(before.Read(folder / "before.ppm")) << result.log;
-    ASSERT_TRUE(after.Read(folder / "after.ppm")) << result.log;
+    ASSERT_NO_FATAL_FAILURE(ReadShots(result, {{"before", &before}, {"after", &after}}));
     int pipes = -1, saved = -1, again = -1;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder))
         std::sscanf(entry.path().filename().string().c_str(), "pipes_%d_%d_%d.bmp", &pipes, &saved,
@@ -2105,8 +2000,7 @@ sGroundLabelPlay& GroundLabelPlay()
     {
         sGameRun run;
         run.folderName = "vh-play-ground-label";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
+        run.lua = EmptyCityLua() +
                   "vyrapp.SetViewTarget(\"cell\", 20, 12)\n"
                   "vyrapp.Zoom4()\n"
                   "vyrapp.GameDelay(\"frames\", 10)\n"
@@ -2133,9 +2027,7 @@ sGroundLabelPlay& GroundLabelPlay()
             return result;
         result.screensRead = result.bare.Read(ran.folder / "bare.ppm") &&
                              result.labelled.Read(ran.folder / "labelled.ppm");
-        for (const fs::directory_entry& entry : fs::directory_iterator(ran.folder))
-            if (entry.path().filename().string().rfind("label_", 0) == 0)
-                result.snapshots.push_back(entry.path().filename().string());
+        result.snapshots = PlayFilesStarting(ran.folder, "label_");
         return result;
     }();
     return play;
@@ -2151,8 +2043,7 @@ const bool kGroundLabelPlayPrefetched = PrefetchPlay([] { GroundLabelPlay(); });
 TEST(PlayTest, ALabelLaidByTheTextDecalCommandShowsItsLettersOnTheGround)
 {
     const sGroundLabelPlay& play = GroundLabelPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.screensRead) << "no screenshot\n" << play.log;
     ASSERT_EQ(play.snapshots.size(), 1u) << play.log;
     unsigned before = 0, after = 0;
@@ -2258,18 +2149,14 @@ const sGameRunResult& LabelToolRun()
 {
     static const sGameRunResult result = []
     {
-        sGameRun run;
-        run.folderName = "vh-play-label-tool";
-        run.pointer = true;
-        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.SetCityEstablished(true)\n"
+        sGameRun run{.folderName = "vh-play-label-tool",
+                     .environment = kPlayQuietEnvironment,
+                     .pointer = true};
+        run.lua = EstablishedCityLua() +
                   "vyrapp.PlaceNetwork(\"road\", 4, 12, 36, 12)\n"
                   "vyrapp.SetViewTarget(\"cell\", 20, 12)\n"
-                  "vyrapp.Zoom4()\n"
-                  "vyrapp.GameDelay(\"frames\", 10)\n"
-                  "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n"
+                  "vyrapp.Zoom4()\n" +
+                  PlayReadyLua() +
                   "while not io.open(\"tool.go\") do coroutine.yield() end\n"
                   "vyrapp.LabelTool()\n"
                   "local _, before = vyrapp.GetOccupantCount(\"Prop\")\n"
@@ -2330,17 +2217,13 @@ const bool kLabelToolRunPrefetched = PrefetchPlay([] { LabelToolRun(); });
 TEST(PlayTest, LabelsLaidByMouseAreYellowAlongTheRoadAndGreenOnTheGrass)
 {
     const sGameRunResult& result = LabelToolRun();
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
+    SKIP_UNLESS_PLAYED(result);
     const fs::path& folder = result.folder;
     sScreen bare, dialog, labelled;
-    ASSERT_TRUE(bare.Read(folder / "bare.ppm")) << result.log;
-    ASSERT_TRUE(dialog.Read(folder / "dialog.ppm")) << result.log;
-    ASSERT_TRUE(labelled.Read(folder / "labelled.ppm")) << result.log;
+    ASSERT_NO_FATAL_FAILURE(
+        ReadShots(result, {{"bare", &bare}, {"dialog", &dialog}, {"labelled", &labelled}}));
     std::vector<std::string> counts;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-        if (entry.path().filename().string().rfind("labels_", 0) == 0)
-            counts.push_back(entry.path().filename().string());
+    counts = PlayFilesStarting(folder, "labels_");
     ASSERT_EQ(counts.size(), 1u) << result.log;
     unsigned before = 0, after = 0;
     ASSERT_EQ(std::sscanf(counts[0].c_str(), "labels_%u_%u.bmp", &before, &after), 2) << counts[0];
@@ -2366,13 +2249,10 @@ const sGameRunResult& DemolishLabelRun()
 {
     static const sGameRunResult result = []
     {
-        sGameRun run;
-        run.folderName = "vh-play-demolish-label";
-        run.pointer = true;
-        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.SetCityEstablished(true)\n"
+        sGameRun run{.folderName = "vh-play-demolish-label",
+                     .environment = kPlayQuietEnvironment,
+                     .pointer = true};
+        run.lua = EstablishedCityLua() +
                   "vyrapp.SetViewTarget(\"cell\", 20, 12)\n"
                   "vyrapp.Zoom4()\n"
                   "vyrapp.GameDelay(\"frames\", 10)\n"
@@ -2416,16 +2296,12 @@ const bool kDemolishLabelRunPrefetched = PrefetchPlay([] { DemolishLabelRun(); }
 TEST(PlayTest, TheSignAndLabelBulldozerTakesAClickedLabelAway)
 {
     const sGameRunResult& result = DemolishLabelRun();
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
+    SKIP_UNLESS_PLAYED(result);
     const fs::path& folder = result.folder;
     sScreen labelled, cleared;
-    ASSERT_TRUE(labelled.Read(folder / "labelled.ppm")) << result.log;
-    ASSERT_TRUE(cleared.Read(folder / "cleared.ppm")) << result.log;
+    ASSERT_NO_FATAL_FAILURE(ReadShots(result, {{"labelled", &labelled}, {"cleared", &cleared}}));
     std::vector<std::string> counts;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-        if (entry.path().filename().string().rfind("props_", 0) == 0)
-            counts.push_back(entry.path().filename().string());
+    counts = PlayFilesStarting(folder, "props_");
     ASSERT_EQ(counts.size(), 1u) << result.log;
     unsigned before = 0, after = 0;
     ASSERT_EQ(std::sscanf(counts[0].c_str(), "props_%u_%u.bmp", &before, &after), 2) << counts[0];

@@ -43,8 +43,7 @@ const bool kCityPlayPrefetched = PrefetchPlay([] { CityPlay(); });
 TEST(PlayTest, AScriptOpensAnEmptyCityWhoseGroundIsDrawn)
 {
     sCityPlay& play = CityPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
     const sScreen& screen = play.screen;
     ASSERT_EQ(screen.width, 640u);
@@ -94,8 +93,7 @@ const bool kDrawnPlayPrefetched = PrefetchPlay([] { DrawnPlay(); });
 TEST(PlayTest, TheRoadAndTheZonedBlockAScriptBuildsAreDrawn)
 {
     const sCityPlay& play = DrawnPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
     const sScreen& screen = play.screen;
     // The view above the panels. Asphalt lies on the ground, with grass or zone above and below
@@ -150,8 +148,7 @@ TEST(PlayTest, TheRoadAndTheZonedBlockAScriptBuildsAreDrawn)
 TEST(PlayTest, AnEmptyCityShowsItsControlBarAndTheGodPanel)
 {
     sCityPlay& play = CityPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
     const sScreen& screen = play.screen;
     ASSERT_EQ(screen.height, 480u);
@@ -249,15 +246,11 @@ const sBarClockPlay& BarClockPlay()
 {
     static const sBarClockPlay play = []
     {
-        sGameRun run;
-        run.folderName = "vh-play-bar-clock";
-        run.pointer = true;
-        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.SetCityEstablished(true)\n"
-                  "vyrapp.GameDelay(\"frames\", 10)\n"
-                  "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 8, 8)\n";
+        sGameRun run{.folderName = "vh-play-bar-clock",
+                     .environment = kPlayQuietEnvironment,
+                     .pointer = true};
+        run.lua = EstablishedCityLua() + "vyrapp.GameDelay(\"frames\", 10)\n"
+                                         "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 8, 8)\n";
         run.body = "wait_file ready.bmp\n"
                    "xdotool mousemove 320 200\n"
                    "wait_bar god\n"
@@ -326,8 +319,7 @@ const bool kBarClockPlayPrefetched = PrefetchPlay([] { BarClockPlay(); });
 TEST(PlayTest, TheControlBarsClockTellsTheTimeAndTheMayorPanelShowsTheRatingMeter)
 {
     const sBarClockPlay& play = BarClockPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.read) << "no screenshots\n" << play.log;
     // The dial's day fills it from the left and grows as the clock goes on, night still on its
     // right; the time beside it changes.
@@ -360,8 +352,7 @@ TEST(PlayTest, TheControlBarsClockTellsTheTimeAndTheMayorPanelShowsTheRatingMete
 TEST(PlayTest, AnEmptyCityShowsItsMinimapOnTheControlBar)
 {
     sCityPlay& play = CityPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
     const sScreen& screen = play.screen;
     ASSERT_EQ(screen.height, 480u);
@@ -412,11 +403,10 @@ sCheatPlay& CheatPlay()
 {
     static sCheatPlay play = [] {
         sCheatPlay play;
-        sGameRun run;
-        run.folderName = "vh-play-cheat";
-        run.pointer = true;
-        run.netPort = true;
-        run.arguments = " -NetCommandGenerator:on";
+        sGameRun run{.folderName = "vh-play-cheat",
+                     .arguments = " -NetCommandGenerator:on",
+                     .pointer = true,
+                     .netPort = true};
         // The script only opens the city: a script that waits runs a modal wait, which would take
         // the keys.
         run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
@@ -457,8 +447,7 @@ const bool kCheatPlayPrefetched = PrefetchPlay([] { CheatPlay(); });
 TEST(PlayTest, CheatCodesTypedInTheDialogRenameTheCityAndAddFunds)
 {
     sCheatPlay& play = CheatPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     EXPECT_EQ(play.nameReply, "0 Oakvale\n") << play.log;
     ASSERT_TRUE(play.screensRead) << play.log;
     // The dialog lies at the top left over the view while it is open, and is gone after.
@@ -518,9 +507,7 @@ sPhotoPlay& PhotoPlay()
 {
     static sPhotoPlay play = [] {
         sPhotoPlay play;
-        sGameRun run;
-        run.folderName = "vh-play-photo";
-        run.pointer = true;
+        sGameRun run{.folderName = "vh-play-photo", .pointer = true};
         run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
         // Control is held until the frame's white outline runs along the top of the screen: a
         // busy machine handles the key after a quick chord has let go of it.
@@ -567,8 +554,7 @@ const bool kPhotoPlayPrefetched = PrefetchPlay([] { PhotoPlay(); });
 TEST(PlayTest, TheCameraStoresASnapshotInTheCitysAlbumAndTheAlbumShowsIt)
 {
     sPhotoPlay& play = PhotoPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.screensRead) << play.log;
     // The frame's outline runs along the screen's edges and its help text at the top left.
     EXPECT_GT(CameraFrameWhite(play.camera), 600u) << "no camera frame";
@@ -601,11 +587,10 @@ namespace
 // it is waited for.
 sGameRunResult SmallSnapshotRun(const std::string& folderName, const std::string& driver)
 {
-    sGameRun run;
-    run.folderName = folderName;
-    run.pointer = true;
-    run.arguments = driver;
-    run.environment = kPlayQuietEnvironment;
+    sGameRun run{.folderName = folderName,
+                 .arguments = driver,
+                 .environment = kPlayQuietEnvironment,
+                 .pointer = true};
     run.lua = EmptyCityLua();
     run.body = "wait_started\n"
                "wait_city before\n"
@@ -654,8 +639,7 @@ TEST(PlayTest, ASnapshotStoresExactlyTheFramedAreaWithEitherDriver)
     {
         SCOPED_TRACE(c.driver);
         const sGameRunResult& run = c.run();
-        if (!run.skipped.empty())
-            GTEST_SKIP() << run.skipped;
+        SKIP_UNLESS_PLAYED(run);
         std::vector<fs::path> pictures;
         if (fs::exists(run.user / "Albums"))
             for (const fs::directory_entry& file :
@@ -781,18 +765,16 @@ struct sDriveHum
 // after Up and after Left tell which of them came when.
 const sGameRunResult& DriveRun()
 {
-    static const sGameRunResult result = [] {
-        sGameRun run;
-        run.folderName = "vh-play-drive";
-        run.pointer = true;
+    static const sGameRunResult result = []
+    {
+        sGameRun run{.folderName = "vh-play-drive", .pointer = true};
         // The drive mode's cheat code is a developer's.
         run.arguments = " -audio:on -Developer";
         run.environment = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
                           (PlayFolder(run.folderName) / "out.raw").string() + "'";
         // The car idles where it is put, and stays while it is off the view or past the traffic's
         // limit; it fades in before the drive mode starts, and the snapshot tells the script's end.
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
+        run.lua = EmptyCityLua() +
                   "for i = 1, 5 do vyrapp.ZoomIn() end\n"
                   "vyrapp.SetViewTarget(\"cell\", 32, 32)\n"
                   "vyrapp.GameDelay(\"time\", 500)\n"
@@ -904,11 +886,9 @@ const bool kDriveRunPrefetched = PrefetchPlay([] { DriveRun(); });
 TEST(PlayTest, DrivingSwapsTheControlBarForTheDrivingPanelUntilTheDriveEnds)
 {
     const sGameRunResult& play = DriveRun();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     sScreen driving, after;
-    ASSERT_TRUE(driving.Read(play.folder / "driving.ppm")) << play.log;
-    ASSERT_TRUE(after.Read(play.folder / "after.ppm")) << play.log;
+    ASSERT_NO_FATAL_FAILURE(ReadShots(play, {{"driving", &driving}, {"after", &after}}));
     const auto [panelX, panelY] = kDrivePanelPoint;
     const auto [aidX, aidY] = kDriveAidPoint;
     EXPECT_EQ(driving.At(panelX, panelY), kDrivePanelFill)
@@ -982,8 +962,7 @@ sDrivePlaces DrivePlaces(const fs::path& folder)
 TEST(PlayTest, TheTakenCarDrivesOnWithUpAndTurnsWithLeft)
 {
     const sGameRunResult& play = DriveRun();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     const sDrivePlaces places = DrivePlaces(play.folder);
     const auto [rest, goneAtRest] = sDrivePlaces::Listed(play.folder / "rest.txt");
     const auto [ahead, goneAhead] = sDrivePlaces::Listed(play.folder / "ahead.txt");
@@ -1076,12 +1055,8 @@ const sMissionPlay& MissionPlay()
     static const sMissionPlay play = []
     {
         sMissionPlay made;
-        sGameRun run;
-        run.folderName = "vh-play-mission";
-        run.pointer = true;
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.SetCityEstablished(true)\n"
+        sGameRun run{.folderName = "vh-play-mission", .pointer = true};
+        run.lua = EstablishedCityLua() +
                   "for i = 1, 5 do vyrapp.ZoomIn() end\n"
                   "vyrapp.SetViewTarget(\"cell\", 32, 32)\n"
                   "vyrapp.GameDelay(\"time\", 500)\n"
@@ -1139,8 +1114,7 @@ const bool kMissionPlayPrefetched = PrefetchPlay([] { MissionPlay(); });
 TEST(PlayTest, ClickingAMissionMarkerOpensItsBriefingAndTakingTheJobStartsIt)
 {
     const sMissionPlay& play = MissionPlay();
-    if (!play.run.skipped.empty())
-        GTEST_SKIP() << play.run.skipped;
+    SKIP_UNLESS_PLAYED(play.run);
     ASSERT_TRUE(play.read) << "no screenshots\n" << play.run.log;
     EXPECT_GT(MissionMarker(play.offered), 20u) << "the marker over the car";
     EXPECT_EQ(play.briefing.At(480, 310), kMissionBriefingPageFill)
@@ -1161,13 +1135,10 @@ const sGameRunResult& DriveMenuRun()
 {
     static const sGameRunResult result = []
     {
-        sGameRun run;
-        run.folderName = "vh-play-drive-menu";
-        run.pointer = true;
-        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.SetCityEstablished(true)\n"
+        sGameRun run{.folderName = "vh-play-drive-menu",
+                     .environment = kPlayQuietEnvironment,
+                     .pointer = true};
+        run.lua = EstablishedCityLua() +
                   "for i = 1, 5 do vyrapp.ZoomIn() end\n"
                   "vyrapp.SetViewTarget(\"cell\", 32, 32)\n"
                   "vyrapp.GameDelay(\"time\", 500)\n"
@@ -1228,13 +1199,10 @@ const bool kDriveMenuRunPrefetched = PrefetchPlay([] { DriveMenuRun(); });
 TEST(PlayTest, TheDrivePanelsCarMenuTakesTheCityCarToDrive)
 {
     const sGameRunResult& play = DriveMenuRun();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     sScreen panel, menu, driving, after;
-    ASSERT_TRUE(panel.Read(play.folder / "panel.ppm")) << play.log;
-    ASSERT_TRUE(menu.Read(play.folder / "menu.ppm")) << play.log;
-    ASSERT_TRUE(driving.Read(play.folder / "driving.ppm")) << play.log;
-    ASSERT_TRUE(after.Read(play.folder / "after.ppm")) << play.log;
+    ASSERT_NO_FATAL_FAILURE(ReadShots(
+        play, {{"panel", &panel}, {"menu", &menu}, {"driving", &driving}, {"after", &after}}));
     EXPECT_EQ(panel.At(kDriveMenuPanelPoint.first, kDriveMenuPanelPoint.second), kPlayPanelFill)
         << "the drive panel beside the God panel\n"
         << play.log;
@@ -1287,10 +1255,8 @@ const sGameRunResult& FoundedDriveRun()
                      .screen = "1920x1080x24"};
         run.lua = EstablishedCityLua() +
                   "vyrapp.SetViewTarget(\"cell\", 12, 19)\n"
-                  "vyrapp.Zoom4()\n"
-                  "vyrapp.GameDelay(\"frames\", 10)\n"
-                  "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n" +
-                  WaitForFileLua("grow.go") +
+                  "vyrapp.Zoom4()\n" +
+                  PlayReadyLua() + WaitForFileLua("grow.go") +
                   "vyrapp.PlaceNetwork(\"road\", 4, 20, 28, 20)\n"
                   "vyrapp.PlaceZone(1, 4, 18, 11, 19)\n"
                   "vyrapp.PlaceZone(4, 12, 18, 19, 19)\n"
@@ -1342,14 +1308,13 @@ const bool kFoundedDriveRunPrefetched = PrefetchPlay([] { FoundedDriveRun(); });
 TEST(PlayTest, TheCarMenuOfAFoundedCityOffersACarOnlyWhereOneCanBeHad)
 {
     const sGameRunResult& play = FoundedDriveRun();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     sScreen empty, refused, menu, briefing, driving;
-    ReadShots(play, {{"empty", &empty},
-                     {"refused", &refused},
-                     {"menu", &menu},
-                     {"briefing", &briefing},
-                     {"driving", &driving}});
+    ASSERT_NO_FATAL_FAILURE(ReadShots(play, {{"empty", &empty},
+                                             {"refused", &refused},
+                                             {"menu", &menu},
+                                             {"briefing", &briefing},
+                                             {"driving", &driving}}));
     const auto [itemX, itemY] = kWideCarItem;
     // The unavailable car's icon is drawn greyed, the available one's in its red.
     const Uint32 greyed = empty.At(itemX, itemY), red = menu.At(itemX, itemY);
@@ -1374,8 +1339,7 @@ TEST(PlayTest, TheCarMenuOfAFoundedCityOffersACarOnlyWhereOneCanBeHad)
 TEST(PlayTest, ADrivenCarHumsThroughTheEventPlayerAndItsRoomRingsOn)
 {
     const sGameRunResult& play = DriveRun();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     sScreen car;
     ASSERT_TRUE(car.Read(play.folder / "car.ppm")) << play.log;
     // The car's dark red box stands where the click goes.
@@ -1436,13 +1400,12 @@ bool Watery(Uint32 pixel)
 const sCityPlay& LakePlay()
 {
     static const sCityPlay play = RunCityScript(
-        "vh-play-lake",
-        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-        "vyrapp.GameDelay(\"time\", 1000)\n"
-        "local read, sea = vyrapp.GetSeaLevel()\n"
-        "local lake = vyrapp.SetCellAltitude(6, 4, 34, 24, sea - 20)\n"
-        "vyrapp.GameDelay(\"frames\", 20)\n"
-        "vyrapp.TakeSnapshot(\"lake_\" .. read .. \"_\" .. lake .. \".bmp\", 0, 0, 640, 480)\n");
+        "vh-play-lake", EmptyCityLua() +
+                            "local read, sea = vyrapp.GetSeaLevel()\n"
+                            "local lake = vyrapp.SetCellAltitude(6, 4, 34, 24, sea - 20)\n"
+                            "vyrapp.GameDelay(\"frames\", 20)\n"
+                            "vyrapp.TakeSnapshot(\"lake_\" .. read .. \"_\" .. lake .. \".bmp\", "
+                            "0, 0, 640, 480)\n");
     return play;
 }
 const bool kLakePlayPrefetched = PrefetchPlay([] { LakePlay(); });
@@ -1454,8 +1417,7 @@ const bool kLakePlayPrefetched = PrefetchPlay([] { LakePlay(); });
 TEST(PlayTest, GroundSunkBelowTheSeaIsDrawnAsWater)
 {
     const sCityPlay& play = LakePlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
     EXPECT_EQ(play.snapshots, std::vector<std::string>{"lake_0_0.bmp"}) << play.log;
     size_t water = 0;
@@ -1507,18 +1469,14 @@ std::vector<bool> IndicatorLetter(const sScreen& shot)
 
 const sGameRunResult& WholeLandRun()
 {
-    static const sGameRunResult result = [] {
-        sGameRun run;
-        run.folderName = "vh-play-whole-land";
-        run.pointer = true;
-        run.netPort = true;
-        run.arguments = " -NetCommandGenerator:on";
-        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.SetViewTarget(\"cell\", 20, 12)\n"
-                  "vyrapp.GameDelay(\"frames\", 10)\n"
-                  "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
+    static const sGameRunResult result = []
+    {
+        sGameRun run{.folderName = "vh-play-whole-land",
+                     .arguments = " -NetCommandGenerator:on",
+                     .environment = kPlayQuietEnvironment,
+                     .pointer = true,
+                     .netPort = true};
+        run.lua = EmptyCityLua() + "vyrapp.SetViewTarget(\"cell\", 20, 12)\n" + PlayReadyLua();
         const auto click = [](Uint32 x, Uint32 y)
         {
             return "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
@@ -1593,8 +1551,7 @@ double PlayReplyHeight(const fs::path& file)
 TEST(PlayTest, TheGodPanelsRaiseAndLowerMoveTheWholeLandByOneStep)
 {
     const sGameRunResult& result = WholeLandRun();
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
+    SKIP_UNLESS_PLAYED(result);
     const fs::path& folder = result.folder;
     for (const char* cell : {"20", "3"})
     {
@@ -1615,12 +1572,10 @@ TEST(PlayTest, TheGodPanelsRaiseAndLowerMoveTheWholeLandByOneStep)
 TEST(PlayTest, TheGodPanelsEdgesButtonSaysTheEdgesAlreadyMatch)
 {
     const sGameRunResult& result = WholeLandRun();
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
+    SKIP_UNLESS_PLAYED(result);
     sScreen before, edges, closed;
-    ASSERT_TRUE(before.Read(result.folder / "before.ppm")) << result.log;
-    ASSERT_TRUE(edges.Read(result.folder / "edges.ppm")) << result.log;
-    ASSERT_TRUE(closed.Read(result.folder / "closed.ppm")) << result.log;
+    ASSERT_NO_FATAL_FAILURE(
+        ReadShots(result, {{"before", &before}, {"edges", &edges}, {"closed", &closed}}));
     // The notice's light fill with its dark words in it.
     constexpr Uint32 kNoticeFill = kEdgesNoticeFill;
     for (const auto& [x, y] : {std::pair{164u, 124u}, {470u, 230u}, {300u, 200u}})
@@ -1638,8 +1593,7 @@ TEST(PlayTest, TheGodPanelsEdgesButtonSaysTheEdgesAlreadyMatch)
 TEST(PlayTest, TheRotationIndicatorFollowsTheRotateButton)
 {
     const sGameRunResult& result = WholeLandRun();
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
+    SKIP_UNLESS_PLAYED(result);
     const char* names[] = {"closed", "turned", "again"};
     std::vector<std::vector<bool>> letters;
     for (const char* name : names)
@@ -1679,9 +1633,7 @@ sDoorPlay& DoorPlay()
     static sDoorPlay play = []
     {
         sDoorPlay play;
-        sGameRun run;
-        run.folderName = "vh-play-door";
-        run.pointer = true;
+        sGameRun run{.folderName = "vh-play-door", .pointer = true};
         run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
         run.body = PlayCheatFunction() + "wait_started\n"
                                          "xdotool mousemove 320 200\n"
@@ -1707,8 +1659,7 @@ const bool kDoorPlayPrefetched = PrefetchPlay([] { DoorPlay(); });
 TEST(PlayTest, TheApplicationWindowsCheatCodeOpensTheClock)
 {
     sDoorPlay& play = DoorPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.screensRead) << play.log;
     constexpr Uint32 kClockFace = kDoorClockFace;
     for (const auto& [x, y] : {std::pair{550u, 39u}, {500u, 11u}})
@@ -1741,9 +1692,7 @@ const sKeyQuitPlay& KeyQuitPlay()
     {
         // The quit question, 360 by 130, stands centred across and a third down the screen:
         // its Quit button's middle at (326, 220), Cancel's at (438, 220).
-        sGameRun run;
-        run.folderName = "vh-play-key-quit";
-        run.pointer = true;
+        sGameRun run{.folderName = "vh-play-key-quit", .pointer = true};
         // The script only opens the city (a script that waits would take the keys); Control
         // is held on its own, as the key event reads the modifiers when it is handled.
         run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
@@ -1778,8 +1727,7 @@ const bool kKeyQuitPlayPrefetched = PrefetchPlay([] { KeyQuitPlay(); });
 TEST(PlayTest, ControlQAsksBeforeQuittingAndCancelKeepsTheGameOn)
 {
     const sKeyQuitPlay& play = KeyQuitPlay();
-    if (!play.run.skipped.empty())
-        GTEST_SKIP() << play.run.skipped;
+    SKIP_UNLESS_PLAYED(play.run);
     ASSERT_TRUE(play.read) << "no screenshots\n" << play.run.log;
     for (const auto& [x, y] : kPlayQuestionPoints)
         EXPECT_TRUE(NearColour(play.asked.At(x, y), kPlayQuestionFill))
@@ -1867,11 +1815,9 @@ const sBackdropPlay& BackdropPlay()
         run.program = program.string();
         // Centred near the city's upper edge, the view shows the ground below the middle and
         // what lies beyond the city above it.
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.SetViewTarget(\"cell\", 20, 4)\n"
-                  "vyrapp.GameDelay(\"frames\", 20)\n"
-                  "vyrapp.TakeSnapshot(\"moved.bmp\", 0, 0, 8, 8)\n";
+        run.lua = EmptyCityLua() + "vyrapp.SetViewTarget(\"cell\", 20, 4)\n"
+                                   "vyrapp.GameDelay(\"frames\", 20)\n"
+                                   "vyrapp.TakeSnapshot(\"moved.bmp\", 0, 0, 8, 8)\n";
         run.body = "wait_started\n"
                    "wait_file moved.bmp\n"
                    "look screen\n";
@@ -1900,8 +1846,7 @@ const bool kBackdropPlayPrefetched = PrefetchPlay([] { BackdropPlay(); });
 TEST(PlayTest, ABackgroundPictureShowsBeyondTheCitysGround)
 {
     const sBackdropPlay& play = BackdropPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.run.log;
     const sScreen& screen = play.screen;
     EXPECT_GT(BackdropTintedAbove(screen), 1350u * 3 / 4)
@@ -1989,19 +1934,17 @@ const sSpeedPlay& SpeedPlay()
     {
         sGameRun run;
         run.folderName = "vh-play-speed-buttons";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.ZurSpeedFast()\n"
-                  "vyrapp.GameDelay(\"time\", 500)\n"
-                  "vyrapp.TakeSnapshot(\"fast.bmp\", 0, 0, 64, 48)\n"
-                  "vyrapp.GameDelay(\"time\", 8000)\n"
-                  "vyrapp.ZurSpeedPause()\n"
-                  "vyrapp.TakeSnapshot(\"paused.bmp\", 0, 0, 64, 48)\n"
-                  // A frame at a time, the game drawing on while paused.
-                  "while not io.open(\"resume.go\") do coroutine.yield() end\n"
-                  "vyrapp.ZurSpeedPause()\n"
-                  "vyrapp.TakeSnapshot(\"resumed.bmp\", 0, 0, 64, 48)\n"
-                  "vyrapp.GameDelay(\"time\", 8000)\n";
+        run.lua = EmptyCityLua() + "vyrapp.ZurSpeedFast()\n"
+                                   "vyrapp.GameDelay(\"time\", 500)\n"
+                                   "vyrapp.TakeSnapshot(\"fast.bmp\", 0, 0, 64, 48)\n"
+                                   "vyrapp.GameDelay(\"time\", 8000)\n"
+                                   "vyrapp.ZurSpeedPause()\n"
+                                   "vyrapp.TakeSnapshot(\"paused.bmp\", 0, 0, 64, 48)\n"
+                                   // A frame at a time, the game drawing on while paused.
+                                   "while not io.open(\"resume.go\") do coroutine.yield() end\n"
+                                   "vyrapp.ZurSpeedPause()\n"
+                                   "vyrapp.TakeSnapshot(\"resumed.bmp\", 0, 0, 64, 48)\n"
+                                   "vyrapp.GameDelay(\"time\", 8000)\n";
         run.body = "wait_started\n"
                    "wait_file fast.bmp\n"
                    "look fast\n"
@@ -2041,8 +1984,7 @@ const bool kSpeedPlayPrefetched = PrefetchPlay([] { SpeedPlay(); });
 TEST(PlayTest, TheSpeedButtonsShowTheSpeedAndThePauseButtonPulsesWhilePaused)
 {
     const sSpeedPlay& play = SpeedPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.read) << "no screenshots\n" << play.log;
     const auto expectSpeeds = [](const sScreen& screen, Uint32 off, Uint32 on, const char* when)
     {
@@ -2158,8 +2100,7 @@ const bool kDayNightPlayPrefetched = PrefetchPlay([] { DayNightPlay(); });
 TEST(PlayTest, TheDayAndNightPanelShowsTheChosenLighting)
 {
     const sDayNightPlay& play = DayNightPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.read) << "no screenshots\n" << play.log;
     // The panel's fill at the middle of the screen, left of its title.
     EXPECT_TRUE(NearColour(play.night.At(216, 230), kPlayPanelFill))
@@ -2229,16 +2170,15 @@ const sCityPlay& ShorePlay()
 {
     static const sCityPlay play = RunCityScript(
         "vh-play-shore",
-        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-        "vyrapp.GameDelay(\"time\", 1000)\n"
-        "local read, sea = vyrapp.GetSeaLevel()\n"
-        "local low = vyrapp.SetCellAltitude(0, 0, 63, 63, sea + 1)\n"
-        "local lake = vyrapp.SetCellAltitude(6, 4, 34, 24, sea - 4)\n"
-        "vyrapp.SetViewTarget(\"cell\", 6, 14)\n"
-        "vyrapp.Zoom3()\n"
-        "vyrapp.GameDelay(\"frames\", 20)\n"
-        "vyrapp.TakeSnapshot(\"shore_\" .. read .. \"_\" .. low .. \"_\" .. lake .. \".bmp\", "
-        "0, 0, 64, 48)\n",
+        EmptyCityLua() +
+            "local read, sea = vyrapp.GetSeaLevel()\n"
+            "local low = vyrapp.SetCellAltitude(0, 0, 63, 63, sea + 1)\n"
+            "local lake = vyrapp.SetCellAltitude(6, 4, 34, 24, sea - 4)\n"
+            "vyrapp.SetViewTarget(\"cell\", 6, 14)\n"
+            "vyrapp.Zoom3()\n"
+            "vyrapp.GameDelay(\"frames\", 20)\n"
+            "vyrapp.TakeSnapshot(\"shore_\" .. read .. \"_\" .. low .. \"_\" .. lake .. \".bmp\", "
+            "0, 0, 64, 48)\n",
         0, "",
         "wait_file 'shore_*.bmp'\n"
         "look screen\n",
@@ -2260,8 +2200,7 @@ const bool kShorePlayPrefetched = PrefetchPlay([] { ShorePlay(); });
 TEST(PlayTest, SurfRunsAlongTheShoreOfALake)
 {
     const sCityPlay& play = ShorePlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
     EXPECT_EQ(play.snapshots, std::vector<std::string>{"shore_0_0_0.bmp"}) << play.log;
     const sShoreFoam surf(play.screen);
@@ -2326,9 +2265,7 @@ sLightingKeptPlay& LightingKeptPlay()
         if (!made.run.skipped.empty())
             return made;
         made.screenRead = made.screen.Read(made.run.folder / "screen.ppm");
-        for (const fs::directory_entry& entry : fs::directory_iterator(made.run.folder))
-            if (entry.path().extension() == ".bmp")
-                made.snapshots.push_back(entry.path().filename().string());
+        made.snapshots = PlaySnapshotNames(made.run.folder);
         return made;
     }();
     return play;
@@ -2342,8 +2279,7 @@ const bool kLightingKeptPlayPrefetched = PrefetchPlay([] { LightingKeptPlay(); }
 TEST(PlayTest, TheDayAndNightChoiceIsKeptForTheNextStart)
 {
     sLightingKeptPlay& play = LightingKeptPlay();
-    if (!play.run.skipped.empty())
-        GTEST_SKIP() << play.run.skipped;
+    SKIP_UNLESS_PLAYED(play.run);
     ASSERT_EQ(play.settings.size(), kPlaySettingsSize) << "no settings from the first run";
     EXPECT_EQ(play.settings[kPlayLightingModeAt], 1) << "day only, saved";
     ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.run.log;
@@ -2419,9 +2355,7 @@ const sNightPlay& NightPlay()
     {
         sGameRun run;
         run.folderName = "vh-play-night";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.SetCityEstablished(true)\n"
+        run.lua = EstablishedCityLua() +
                   "vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
                   "vyrapp.ZurSpeedPause()\n"
                   "vyrapp.SetViewTarget(\"cell\", 23, 17)\n"
@@ -2478,8 +2412,7 @@ const bool kNightPlayPrefetched = PrefetchPlay([] { NightPlay(); });
 TEST(PlayTest, NightDarkensTheGroundAndTheBuildings)
 {
     const sNightPlay& play = NightPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.read) << "no screenshots\n" << play.log;
     const sNightLight light(play.day, play.night);
     ASSERT_GT(light.grass, 20000u) << "no grass at noon\n" << play.log;

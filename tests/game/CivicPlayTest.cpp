@@ -125,8 +125,7 @@ size_t PixelsNear(const sScreen& screen, Uint32 colour)
 TEST(PlayTest, EachBuildingMenuOfTheMayorPanelListsItsBuildings)
 {
     const sGameRunResult& result = MenusRun();
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
+    SKIP_UNLESS_PLAYED(result);
     sScreen panel;
     ASSERT_NO_FATAL_FAILURE(ReadShots(result, {{"panel", &panel}}));
     ASSERT_EQ(panel.height, 480u);
@@ -152,8 +151,7 @@ TEST(PlayTest, EachBuildingMenuOfTheMayorPanelListsItsBuildings)
 TEST(PlayTest, TheMayorPanelsGreyedMenuButtonsOpenNoMenu)
 {
     const sGameRunResult& result = MenusRun();
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
+    SKIP_UNLESS_PLAYED(result);
     sScreen panel, police;
     ASSERT_NO_FATAL_FAILURE(ReadShots(result, {{"panel", &panel}, {"menu_police", &police}}));
     // A frame round one row of icons is some 60 by 70 pixels.
@@ -236,8 +234,7 @@ std::pair<double, double> ChangedNearAndFar(const sScreen& before, const sScreen
 TEST(PlayTest, TheTablesPoliceAndFireHeadquartersCoverTheGroundRoundThem)
 {
     const sGameRunResult& result = CoverageRun();
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
+    SKIP_UNLESS_PLAYED(result);
     EXPECT_EQ(PlayFilesStarting(result.folder, "ready_"), std::vector<std::string>{"ready_0_0.bmp"})
         << result.log;
     sScreen before, police, fire;
@@ -378,8 +375,7 @@ struct sMeterBalloon
 TEST(PlayTest, EachKindOfCityBuildingIsSeenByItsSimulatorWithinAMonth)
 {
     const sGameRunResult& result = ServicesRun();
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
+    SKIP_UNLESS_PLAYED(result);
     const std::vector<std::string> placed = PlayFilesStarting(result.folder, "placed_");
     ASSERT_EQ(placed.size(), 1u) << result.log;
     unsigned buildings = 0;
@@ -556,8 +552,7 @@ const bool kHealthPlayPrefetched = PrefetchPlay([] { HealthPlay(); });
 TEST(PlayTest, ACityOfAThousandWithAClinicNoLongerHearsTheHealthWarning)
 {
     const sHealthPlay& play = HealthPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     std::string told;
     std::map<std::string, sHealthLook> looks;
     for (const sHealthLook& look : play.looks)
@@ -735,8 +730,7 @@ const bool kPlugInRunPrefetched = PrefetchPlay([] { PlugInRun(); });
 TEST(PlayTest, APlugInsSchoolAndClinicWithoutACoverageRadiusStandAndAreLoggedOnce)
 {
     const sGameRunResult& result = PlugInRun();
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
+    SKIP_UNLESS_PLAYED(result);
     const std::vector<std::string> placed = PlayFilesStarting(result.folder, "placed_");
     ASSERT_EQ(placed.size(), 1u) << result.log;
     unsigned buildings = 0;

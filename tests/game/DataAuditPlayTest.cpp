@@ -519,8 +519,7 @@ std::vector<tMiss> Misses(const sAuditPlay& play)
 TEST(PlayTest, TheDataSetHoldsEveryTuningTheGameHasNoValueFor)
 {
     const sAuditPlay& play = AuditPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.done) << play.log;
     ASSERT_FALSE(play.resources.empty() && play.properties.empty()) << "no audit was written";
     for (const tMiss& miss : Misses(play))
@@ -534,8 +533,7 @@ TEST(PlayTest, TheDataSetHoldsEveryTuningTheGameHasNoValueFor)
 TEST(PlayTest, WhatTheDataSetLacksIsOnTheReviewedList)
 {
     const sAuditPlay& play = AuditPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.done) << play.log;
     std::string unreviewed;
     for (const tMiss& miss : Misses(play))

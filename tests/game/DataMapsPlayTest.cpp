@@ -115,8 +115,7 @@ const bool kDatamapRunPrefetched = PrefetchPlay([] { DatamapRun(); });
 TEST(PlayTest, TheDataMapsLandValueButtonColoursTheMinimapAndFillsTheLegend)
 {
     const sGameRunResult& result = DatamapRun();
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
+    SKIP_UNLESS_PLAYED(result);
     const fs::path& folder = result.folder;
     const std::string& log = result.log;
     const std::string& errors = result.errors;
@@ -195,8 +194,7 @@ const bool kDatamapGrowthRunPrefetched = PrefetchPlay([] { DatamapGrowthRun(); }
 TEST(PlayTest, TheDataMapsGrowthButtonColoursTheMinimapByWhereHomesAreWanted)
 {
     const sGameRunResult& result = DatamapGrowthRun();
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
+    SKIP_UNLESS_PLAYED(result);
     const fs::path& folder = result.folder;
     const std::string& log = result.log;
     EXPECT_EQ(PlayFilesStarting(folder, "shown_"), std::vector<std::string>{"shown_0_0.bmp"})
@@ -266,8 +264,7 @@ const bool kDatamapPoliceRunPrefetched = PrefetchPlay([] { DatamapPoliceRun(); }
 TEST(PlayTest, TheDataMapsPoliceButtonRingsTheStationOnTheMinimap)
 {
     const sGameRunResult& result = DatamapPoliceRun();
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
+    SKIP_UNLESS_PLAYED(result);
     const fs::path& folder = result.folder;
     const std::string& log = result.log;
     EXPECT_EQ(PlayFilesStarting(folder, "ready_"), std::vector<std::string>{"ready_0.bmp"})
@@ -496,8 +493,7 @@ const bool kDatamapTrafficRunPrefetched = PrefetchPlay([] { DatamapTrafficRun();
 TEST(PlayTest, TheDataMapsTrafficButtonsShowTheTrafficAndItsFlowWithTheLegend)
 {
     const sGameRunResult& result = DatamapTrafficRun();
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
+    SKIP_UNLESS_PLAYED(result);
     const fs::path& folder = result.folder;
     const std::string& log = result.log;
     const std::vector<std::string> ready = PlayFilesStarting(folder, "ready_");
@@ -506,8 +502,7 @@ TEST(PlayTest, TheDataMapsTrafficButtonsShowTheTrafficAndItsFlowWithTheLegend)
     EXPECT_EQ(PlayFilesStarting(folder, "grid_"), std::vector<std::string>{"grid_0_0.bmp"}) << log;
     EXPECT_EQ(PlayFilesStarting(folder, "flow_"), std::vector<std::string>{"flow_0.bmp"}) << log;
     sScreen before, grid;
-    ASSERT_TRUE(before.Read(folder / "before.ppm")) << log;
-    ASSERT_TRUE(grid.Read(folder / "grid.ppm")) << log;
+    ASSERT_NO_FATAL_FAILURE(ReadShots(result, {{"before", &before}, {"grid", &grid}}));
     const std::vector<sScreen> flow = FlowShots(folder);
     ASSERT_FALSE(flow.empty()) << log;
     const auto near = [](Uint32 pixel, Uint32 colour, int by = 24)
@@ -710,8 +705,7 @@ const bool kDatamapMouseRunPrefetched = PrefetchPlay([] { DatamapMouseRun(); });
 TEST(PlayTest, TheDataMapsButtonsAnswerTheMouse)
 {
     const sGameRunResult& result = DatamapMouseRun();
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
+    SKIP_UNLESS_PLAYED(result);
     const fs::path& folder = result.folder;
     const std::string& log = result.log;
     EXPECT_EQ(PlayFilesStarting(folder, "opened_"), std::vector<std::string>{"opened_0.bmp"})
@@ -720,8 +714,7 @@ TEST(PlayTest, TheDataMapsButtonsAnswerTheMouse)
     ASSERT_TRUE(before.Read(folder / "before.ppm")) << log;
     ASSERT_TRUE(opened.Read(folder / "opened.ppm")) << log;
     ASSERT_TRUE(landValue.Read(folder / "landvalue.ppm")) << log;
-    ASSERT_TRUE(trips.Read(folder / "trips.ppm")) << log;
-    ASSERT_TRUE(closed.Read(folder / "closed.ppm")) << log;
+    ASSERT_NO_FATAL_FAILURE(ReadShots(result, {{"trips", &trips}, {"closed", &closed}}));
     // How much of the minimap differs from the city's plain minimap.
     const auto changed = [&before](const sScreen& screen)
     { return MinimapChange(before, screen).changed; };
@@ -853,14 +846,11 @@ const bool kGraphsRunPrefetched = PrefetchPlay([] { GraphsRun(); });
 TEST(PlayTest, TheGraphWindowDrawsTheCitysMoneyOverTheChosenTimeSpan)
 {
     const sGameRunResult& result = GraphsRun();
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
-    const fs::path& folder = result.folder;
+    SKIP_UNLESS_PLAYED(result);
     const std::string& log = result.log;
     sScreen money, unchecked, range;
-    ASSERT_TRUE(money.Read(folder / "money.ppm")) << log;
-    ASSERT_TRUE(unchecked.Read(folder / "unchecked.ppm")) << log;
-    ASSERT_TRUE(range.Read(folder / "range.ppm")) << log;
+    ASSERT_NO_FATAL_FAILURE(
+        ReadShots(result, {{"money", &money}, {"unchecked", &unchecked}, {"range", &range}}));
     EXPECT_GT(GraphsChart(money, 0xdae0e5, 2), kPlayChartBackground) << "the chart's background";
     EXPECT_GT(GraphsChart(money, 0xeff3f7, 2), kPlayChartPlot) << "the chart's plot";
     EXPECT_GT(GraphsFunds(money), kPlayFundsLine) << "the funds' line";

@@ -33,9 +33,7 @@ struct sDesktopPlay
 
 sDesktopPlay RunOnDesktop(const std::string& screen)
 {
-    sGameRun run;
-    run.folderName = "vh-play-desktop-" + screen;
-    run.screen = screen;
+    sGameRun run{.folderName = "vh-play-desktop-" + screen, .screen = screen};
     run.windowed = false;
     run.lua = "vyrapp.GameDelay(\"time\", 6000)\n"
               "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
@@ -102,8 +100,7 @@ TEST(DisplayPlayTest, TheRegionScreenAndACityShowInsideLargerDesktops)
     {
         SCOPED_TRACE(c.screen);
         const sDesktopPlay play = RunOnDesktop(c.screen);
-        if (!play.run.skipped.empty())
-            GTEST_SKIP() << play.run.skipped;
+        SKIP_UNLESS_PLAYED(play.run);
         ASSERT_TRUE(play.read) << play.run.log << play.run.errors;
         const std::string opened = "opens the full screen of " + std::to_string(c.width) + " x " +
                                    std::to_string(c.height) + " x 32";
@@ -134,13 +131,9 @@ TEST(DisplayPlayTest, TheRegionScreenAndACityShowInsideLargerDesktops)
 // temporary file, says so, and ends by itself with exit code 1, without a fault.
 TEST(DisplayPlayTest, ADisplayThatGoesAwayEndsTheGameWithTheCitySaved)
 {
-    sGameRun run;
-    run.folderName = "vh-play-display-gone";
-    run.screen = "1024x768x24";
-    run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-              "vyrapp.GameDelay(\"time\", 1000)\n"
-              "vyrapp.PlaceNetwork(\"road\", 10, 10, 30, 10)\n"
-              "io.open(\"placed.go\", \"w\"):close()\n";
+    sGameRun run{.folderName = "vh-play-display-gone", .screen = "1024x768x24"};
+    run.lua = EmptyCityLua() + "vyrapp.PlaceNetwork(\"road\", 10, 10, 30, 10)\n"
+                               "io.open(\"placed.go\", \"w\"):close()\n";
     // The display's runner is the script's parent; its X server is the runner's other child.
     // The server goes once the road is placed, and the game's end is waited for.
     run.body = "wait_file placed.go\n"
@@ -150,8 +143,7 @@ TEST(DisplayPlayTest, ADisplayThatGoesAwayEndsTheGameWithTheCitySaved)
                "wait_gone\n"
                "touch \"$folder/gone.txt\"\n";
     const sGameRunResult ran = RunGame(run);
-    if (!ran.skipped.empty())
-        GTEST_SKIP() << ran.skipped;
+    SKIP_UNLESS_PLAYED(ran);
     EXPECT_TRUE(fs::exists(ran.folder / "gone.txt")) << "the game ended by itself\n" << ran.errors;
     EXPECT_EQ(std::atoi(ReadAll(ran.folder / "exit.txt").c_str()), 1) << ran.errors;
     const fs::path city = ran.user / "Regions" / "Varnholt" / "City - New City.vyr";

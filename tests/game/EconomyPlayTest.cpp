@@ -113,8 +113,7 @@ const bool kEconomyPlayPrefetched = PrefetchPlay([] { EconomyPlay(); });
 TEST(PlayTest, AFoundedCityKeepsItsResidentsAndPaysItsTaxesForFiveYears)
 {
     const sEconomyPlay& play = EconomyPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_EQ(play.months.size(), static_cast<size_t>(kEconomyMonths)) << play.log;
     for (const char* placed : {"roadA=0", "roadB=0", "homes1=0", "shops1=0", "works1=0", "plant1=0",
                                "pump1=0", "fire=0", "police=0", "school=0"})
@@ -350,8 +349,7 @@ std::vector<std::pair<Uint32, Uint32>> FundsLine(const sScreen& graph)
 TEST(PlayTest, TheCityScreensFiguresOfTheMoneyAreTheBudgetSimulatorsAfterAYear)
 {
     const sFiguresPlay& play = FiguresPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.read) << play.log;
     EXPECT_EQ(play.house, "0");
     ASSERT_EQ(play.booked.size(), static_cast<size_t>(kFiguresMonths)) << play.log;
@@ -520,8 +518,7 @@ const bool kStagesPlayPrefetched = PrefetchPlay([] { StagesPlay(); });
 TEST(PlayTest, ACityGrownInFourStagesGrowsInEachAndItsRoadsKeepMoving)
 {
     const sStagesPlay& play = StagesPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_EQ(play.months.size(), static_cast<size_t>(kStagesMonths)) << play.log;
     for (const std::string& word :
          {"road2=0", "road3=0", "road4=0", "homes2=0", "homes3b=0", "works4b=0", "plant4=0"})
@@ -634,8 +631,7 @@ const bool kEmptiedPlayPrefetched = PrefetchPlay([] { EmptiedPlay(); });
 TEST(PlayTest, ACityEmptiedOfItsHomesHasFreeRoadsWithinAYear)
 {
     const sEmptiedPlay& play = EmptiedPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_EQ(play.after.size(), static_cast<size_t>(kEmptiedMonthsAfter)) << play.log;
     std::string table;
     for (size_t m = 0; m < play.after.size(); ++m)
@@ -748,8 +744,7 @@ constexpr Uint32 kTransportLine[4] = {178, 250, 294, 266};
 TEST(PlayTest, TheBudgetsTransportLineChargesTheRoadsTheirUpkeep)
 {
     const sTransportPlay& play = TransportPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.read) << play.log;
     ASSERT_GT(play.roads, 0) << play.log;
     ASSERT_GE(play.streets, 0) << play.log;

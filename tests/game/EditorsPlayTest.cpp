@@ -120,8 +120,7 @@ const bool kLoteditPlayPrefetched = PrefetchPlay([] { LoteditPlay(); });
 TEST(PlayTest, TheLotChooserListsTheCitysLotsAndRefusesToEditAPackedOne)
 {
     const sCityPlay& play = LoteditPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
     // The list: white rows with the ids and names written in them.
     size_t white = 0, written = 0;
@@ -150,8 +149,7 @@ TEST(PlayTest, TheLotChooserListsTheCitysLotsAndRefusesToEditAPackedOne)
 TEST(PlayTest, TheLotChoosersTitleBarIsBlueWithItsCaptionAndCloseBox)
 {
     const sCityPlay& play = LoteditPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
     constexpr Uint32 kBar = 0x8caadc, kCloseFace = 0xe4ecf8;
     // The bar from end to end beyond the caption and the close box, never black.
@@ -176,8 +174,7 @@ TEST(PlayTest, TheLotChoosersTitleBarIsBlueWithItsCaptionAndCloseBox)
 TEST(PlayTest, TheLotChoosersCaptionIsInItsStylesColour)
 {
     const sCityPlay& play = LoteditPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
     const auto near = [](Uint32 pixel, Uint32 red, Uint32 green, Uint32 blue)
     {
@@ -216,8 +213,7 @@ const bool kLoteditDevPlayPrefetched = PrefetchPlay([] { LoteditDevPlay(); });
 TEST(PlayTest, ADevelopersLotOpensInTheLotEditorWithItsPlan)
 {
     const sCityPlay& play = LoteditDevPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
     EXPECT_NE(play.log.find("Registered the segment \"" + std::string(VH_DATA_FOLDER) + "/Lots/\""),
               std::string::npos)
@@ -326,8 +322,7 @@ const bool kLoteditSavePlayPrefetched = PrefetchPlay([] { LoteditSavePlay(); });
 TEST(PlayTest, ControlSSavesTheLotWithTheBuildingPlacedInItsPlan)
 {
     const sLoteditSavePlay& play = LoteditSavePlay();
-    if (!play.run.skipped.empty())
-        GTEST_SKIP() << play.run.skipped;
+    SKIP_UNLESS_PLAYED(play.run);
     // Each lot object's values, by the property's id.
     const auto objects = [](const std::string& text)
     {
@@ -385,8 +380,7 @@ const bool kLoteditPlaceRunPrefetched = PrefetchPlay([] { LoteditPlaceRun(); });
 TEST(PlayTest, BListsTheBuildingsAndAClickInThePlanPlacesTheChosenOne)
 {
     const sGameRunResult& result = LoteditPlaceRun();
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
+    SKIP_UNLESS_PLAYED(result);
     sScreen chooser, placed;
     ASSERT_NO_FATAL_FAILURE(ReadShots(result, {{"chooser", &chooser}, {"placed", &placed}}));
     // The chooser's list of names, white beside the lot list, is gone once it is confirmed.
@@ -402,8 +396,7 @@ TEST(PlayTest, BListsTheBuildingsAndAClickInThePlanPlacesTheChosenOne)
 TEST(PlayTest, ControlFAndAClickOnACellBorderDrawARedFenceInTheLotEditor)
 {
     const sGameRunResult& result = LoteditFenceRun();
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
+    SKIP_UNLESS_PLAYED(result);
     sScreen fence;
     ASSERT_TRUE(fence.Read(result.folder / "fence.ppm")) << result.log;
     const Uint32 edge = fence.At(320, 200);
@@ -452,8 +445,7 @@ const bool kBrowserPlayPrefetched = PrefetchPlay([] { BrowserPlay(); });
 TEST(PlayTest, TheResourceBrowserListsAnExemplarsPropertiesAndOpensTheValueDialog)
 {
     const sCityPlay& play = BrowserPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
     const sScreen& screen = play.screen;
     const auto dark = [&screen](Uint32 left, Uint32 top, Uint32 right, Uint32 bottom)
@@ -540,8 +532,7 @@ const bool kKeyTableRunPrefetched = PrefetchPlay([] { KeyTableRun(); });
 TEST(PlayTest, TheValueDialogOpensTheKeyTableEditorWhoseAddKeyBrowsesTheDefaultKey)
 {
     const sGameRunResult& result = KeyTableRun();
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
+    SKIP_UNLESS_PLAYED(result);
     sScreen table, browser;
     ASSERT_NO_FATAL_FAILURE(ReadShots(result, {{"table", &table}, {"browser", &browser}}));
     const auto orange = [](Uint32 pixel)
@@ -655,8 +646,7 @@ bool RowSelected(const sScreen& shot, Uint32 x, Uint32 y)
 TEST(PlayTest, ARightClickOnTheLotsGroundShowsTheMainMenuAndItsCompatibilities)
 {
     const sGameRunResult& result = LoteditMenuRun();
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
+    SKIP_UNLESS_PLAYED(result);
     sScreen menu, compat;
     ASSERT_NO_FATAL_FAILURE(ReadShots(result, {{"menu", &menu}, {"compat", &compat}}));
     for (const auto& [x, y] : {std::pair{400u, 4u}, {400u, 240u}, {400u, 470u}, {340u, 200u}})
@@ -687,8 +677,7 @@ TEST(PlayTest, ARightClickOnTheLotsGroundShowsTheMainMenuAndItsCompatibilities)
 TEST(PlayTest, TheNetworkLotChooserListsTheCitysNetworkLotsAndEditOpensOne)
 {
     const sGameRunResult& result = NetworkLotRun();
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
+    SKIP_UNLESS_PLAYED(result);
     sScreen editor, menu, compat;
     ASSERT_NO_FATAL_FAILURE(
         ReadShots(result, {{"editor", &editor}, {"menu", &menu}, {"compat", &compat}}));
@@ -843,8 +832,7 @@ const bool kLoteditVariantRunPrefetched = PrefetchPlay([] { LoteditVariantRun();
 TEST(PlayTest, TheLotEditorsTextureListShowsEachTexturesPicture)
 {
     const sGameRunResult& result = LoteditTextureRun();
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
+    SKIP_UNLESS_PLAYED(result);
     sScreen textures;
     ASSERT_TRUE(textures.Read(result.folder / "textures.ppm")) << result.log;
     const auto [brown, red, white] = LotTexturePixels(textures);
@@ -860,8 +848,7 @@ TEST(PlayTest, TheLotEditorsTextureListShowsEachTexturesPicture)
 TEST(PlayTest, NStandsTheNextMemberOfTheFamilyOnTheLotEditorsLot)
 {
     const sGameRunResult& result = LoteditVariantRun();
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
+    SKIP_UNLESS_PLAYED(result);
     sScreen before, after;
     ASSERT_NO_FATAL_FAILURE(ReadShots(result, {{"before", &before}, {"after", &after}}));
     const auto count = [](const sScreen& shot, auto test)
@@ -973,8 +960,7 @@ const bool kLoteditGoToRunPrefetched = PrefetchPlay([] { LoteditGoToRun(); });
 TEST(PlayTest, RBuildsTheEditedLotAgainInTheCity)
 {
     const sGameRunResult& result = LoteditRebuildRun();
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
+    SKIP_UNLESS_PLAYED(result);
     sScreen before, after;
     ASSERT_NO_FATAL_FAILURE(ReadShots(result, {{"before", &before}, {"after", &after}}));
     const auto [x0, y0, x1, y1] = kLoteditHouse;
@@ -997,8 +983,7 @@ TEST(PlayTest, RBuildsTheEditedLotAgainInTheCity)
 TEST(PlayTest, GPointsTheCameraAtTheEditedLot)
 {
     const sGameRunResult& result = LoteditGoToRun();
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
+    SKIP_UNLESS_PLAYED(result);
     sScreen away, back;
     ASSERT_NO_FATAL_FAILURE(ReadShots(result, {{"away", &away}, {"back", &back}}));
     const auto [x0, y0, x1, y1] = kLoteditRing;
@@ -1054,8 +1039,7 @@ const bool kLoteditChooserShownRunPrefetched = PrefetchPlay([] { LoteditChooserS
 TEST(PlayTest, TheLotEditorsDialogComesUpInFrontOfTheLotChooser)
 {
     const sGameRunResult& result = LoteditChooserShownRun();
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
+    SKIP_UNLESS_PLAYED(result);
     sScreen chooser, compat;
     ASSERT_NO_FATAL_FAILURE(ReadShots(result, {{"chooser", &chooser}, {"compat", &compat}}));
     // Before: the chooser's fill beside its list and below it.
@@ -1124,8 +1108,7 @@ const bool kLoteditDragRunPrefetched = PrefetchPlay([] { LoteditDragRun(); });
 TEST(PlayTest, ADraggedBuildingFollowsThePointerWithTheReadOutAndDeleteAsksFirst)
 {
     const sGameRunResult& result = LoteditDragRun();
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
+    SKIP_UNLESS_PLAYED(result);
     sScreen before, dragging, dragged, asked;
     ASSERT_NO_FATAL_FAILURE(ReadShots(
         result,
@@ -1195,8 +1178,7 @@ const bool kLoteditCopyRunPrefetched = PrefetchPlay([] { LoteditCopyRun(); });
 TEST(PlayTest, ControlDCopiesTheCottageAndAClickOnTheSlabListsTheFoundations)
 {
     const sGameRunResult& result = LoteditCopyRun();
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
+    SKIP_UNLESS_PLAYED(result);
     sScreen before, copied, foundations;
     ASSERT_NO_FATAL_FAILURE(
         ReadShots(result, {{"plan", &before}, {"copied", &copied}, {"foundations", &foundations}}));
@@ -1278,8 +1260,7 @@ const bool kLoteditNudgeRunPrefetched = PrefetchPlay([] { LoteditNudgeRun(); });
 TEST(PlayTest, ArrowsNudgeThePickedCottageAndPageUpTurnsIt)
 {
     const sGameRunResult& result = LoteditNudgeRun();
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
+    SKIP_UNLESS_PLAYED(result);
     sScreen before, nudged, turned;
     ASSERT_NO_FATAL_FAILURE(
         ReadShots(result, {{"plan", &before}, {"nudged", &nudged}, {"turned", &turned}}));
@@ -1301,8 +1282,7 @@ TEST(PlayTest, ArrowsNudgeThePickedCottageAndPageUpTurnsIt)
 TEST(PlayTest, TheResourceBrowsersScrollBarDrawsTheScrollbarPicture)
 {
     const sCityPlay& play = BrowserPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
     const sScreen& screen = play.screen;
     ASSERT_EQ(screen.width, 640u);
@@ -1448,8 +1428,7 @@ const bool kLoteditDialogsPlayPrefetched = PrefetchPlay([] { LoteditDialogsPlay(
 TEST(PlayTest, TheLotDialogsWorkByMouseAndTheSavedLotKeepsWhatTheyChose)
 {
     const sLoteditDialogsPlay& play = LoteditDialogsPlay();
-    if (!play.run.skipped.empty())
-        GTEST_SKIP() << play.run.skipped;
+    SKIP_UNLESS_PLAYED(play.run);
     ASSERT_TRUE(play.shotsRead) << play.run.log;
     const auto ink = [](const sScreen& shot, Uint32 left, Uint32 top, Uint32 right, Uint32 bottom)
     {
@@ -1637,8 +1616,7 @@ const bool kShippedEditPlayPrefetched = PrefetchPlay([] { ShippedEditPlay(); });
 TEST(PlayTest, AShippedExemplarEditedInADeveloperStartIsReadOnTheNextStart)
 {
     const sShippedEditPlay& play = ShippedEditPlay();
-    if (!play.edit.skipped.empty())
-        GTEST_SKIP() << play.edit.skipped;
+    SKIP_UNLESS_PLAYED(play.edit);
     EXPECT_NE(play.saved.find("\"DefaultSeaLevel\"}=Float32:0:{260}"), std::string::npos)
         << play.saved << play.edit.log;
     ExpectCleanRun(play.edit.log, play.edit.errors);
@@ -1654,8 +1632,7 @@ TEST(PlayTest, AShippedExemplarEditedInADeveloperStartIsReadOnTheNextStart)
 TEST(PlayTest, TheResourceBrowsersKeyFormShowsItsLabelsAndAddsIntoTheDeveloperFolder)
 {
     const sBrowserAddPlay& play = BrowserAddPlay();
-    if (!play.run.skipped.empty())
-        GTEST_SKIP() << play.run.skipped;
+    SKIP_UNLESS_PLAYED(play.run);
     ASSERT_TRUE(play.formRead) << play.run.log;
     const auto ink = [&play](Uint32 left, Uint32 top, Uint32 right, Uint32 bottom)
     {

@@ -68,8 +68,7 @@ const bool kGrowthPlayPrefetched = PrefetchPlay([] { GrowthPlay(); });
 TEST(PlayTest, HomesGrowBesideARoadInAScriptedCityAtFullSpeed)
 {
     sCityPlay& play = GrowthPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_EQ(play.snapshots.size(), 1u) << play.log;
     unsigned days = 0;
     unsigned buildings = 0;
@@ -133,8 +132,7 @@ const bool kTrafficPlayPrefetched = PrefetchPlay([] { TrafficPlay(); });
 TEST(PlayTest, CarsDriveTheRoadBetweenTheGrownHomesAndTheirJobs)
 {
     const sCityPlay& play = TrafficPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     std::vector<std::string> names = play.snapshots;
     std::sort(names.begin(), names.end());
     ASSERT_EQ(names.size(), 6u) << play.log;
@@ -237,8 +235,7 @@ const sCityPlay& WalkersPlay()
 TEST(PlayTest, DISABLED_WalkersTakeTheStreetsPavementsBetweenTheHomesAndTheirJobs)
 {
     const sCityPlay& play = WalkersPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     std::vector<std::string> names = play.snapshots;
     std::sort(names.begin(), names.end());
     ASSERT_EQ(names.size(), 2u * kWalkerPairs) << play.log;
@@ -312,8 +309,7 @@ const bool kSecondCityPlayPrefetched = PrefetchPlay([] { SecondCityPlay(); });
 TEST(PlayTest, ACityFoundedAfterLeavingAnotherGrowsAsTheFirstDid)
 {
     const sCityPlay& play = SecondCityPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     int buildings = -1;
     for (const std::string& name : play.snapshots)
         std::sscanf(name.c_str(), "second_%d.bmp", &buildings);
@@ -376,10 +372,8 @@ const sSchoolBusPlay& SchoolBusPlay()
         run.lua =
             EstablishedCityLua() +
             "vyrapp.SetViewTarget(\"cell\", 33, 33)\n"
-            "vyrapp.Zoom3()\n"
-            "vyrapp.GameDelay(\"frames\", 10)\n"
-            "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n" +
-            WaitForFileLua("placed.go") +
+            "vyrapp.Zoom3()\n" +
+            PlayReadyLua() + WaitForFileLua("placed.go") +
             "local _, schools = vyrapp.GetOccupantCount(\"0x150f\")\n"
             "vyrapp.ZurSpeedFast()\n"
             // A few days on the school is on the city's list of schools; the roads' cost
@@ -490,8 +484,7 @@ const bool kSchoolBusPlayPrefetched = PrefetchPlay([] { SchoolBusPlay(); });
 TEST(PlayTest, ASchoolPlacedFromTheMayorPanelSendsItsBusAlongTheRoadsRoundIt)
 {
     const sSchoolBusPlay& play = SchoolBusPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     // The menu above the Schools button lists the school among the other education buildings;
     // its hovered row shows the school's yellow icon, which was not there before.
     char* end = nullptr;
@@ -584,10 +577,10 @@ const sGameRunResult& AutomatonRun()
         sGameRun run{.folderName = "vh-play-automaton",
                      .environment = kPlayQuietEnvironment,
                      .pointer = true};
-        run.lua = EmptyCityLua() + "vyrapp.SetViewTarget(\"cell\", 32, 32)\n"
-                                   "vyrapp.Zoom2()\n"
-                                   "vyrapp.GameDelay(\"frames\", 10)\n"
-                                   "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
+        run.lua = EmptyCityLua() +
+                  "vyrapp.SetViewTarget(\"cell\", 32, 32)\n"
+                  "vyrapp.Zoom2()\n" +
+                  PlayReadyLua();
         run.body = "wait_file ready.bmp\n"
                    "xdotool mousemove 320 200; sleep 0.3; xdotool mousemove 400 455\n"
                    "look before\n" +
@@ -621,13 +614,10 @@ const bool kAutomatonRunPrefetched = PrefetchPlay([] { AutomatonRun(); });
 TEST(PlayTest, VXNRunsTheGreenCellAutomatonOverTheCity)
 {
     const sGameRunResult& result = AutomatonRun();
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
-    const fs::path& folder = result.folder;
+    SKIP_UNLESS_PLAYED(result);
     sScreen before, first, second;
-    ASSERT_TRUE(before.Read(folder / "before.ppm")) << result.log;
-    ASSERT_TRUE(first.Read(folder / "first.ppm")) << result.log;
-    ASSERT_TRUE(second.Read(folder / "second.ppm")) << result.log;
+    ASSERT_NO_FATAL_FAILURE(
+        ReadShots(result, {{"before", &before}, {"first", &first}, {"second", &second}}));
     const size_t live = AutomatonLive(first);
     EXPECT_EQ(AutomatonLive(before), 0u) << "green cells before the code";
     EXPECT_GT(live, kPlayAutomatonLive) << "no live cells over the ground";
@@ -766,8 +756,7 @@ const bool kCranePlayPrefetched = PrefetchPlay([] { CranePlay(); });
 TEST(PlayTest, TowerCranesStandOverTheSitesOfTheLargerHomesOfAGrowingBlock)
 {
     sCranePlay& play = CranePlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_FALSE(play.shots.empty()) << play.log;
     size_t most = 0;
     for (const sScreen& shot : play.shots)
@@ -784,8 +773,7 @@ TEST(PlayTest, TowerCranesStandOverTheSitesOfTheLargerHomesOfAGrowingBlock)
 TEST(PlayTest, TheViewKeptUpWhileABlockGrowsMatchesTheViewDrawnAnew)
 {
     sCranePlay& play = CranePlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.snapshotsRead) << "no snapshots\n" << play.log;
     // The city above the panels; a crane still swinging on a site may stand elsewhere in the
     // second picture. Its sunlit top, its counterweight and its hook are not of its yellow, so
@@ -821,8 +809,7 @@ TEST(PlayTest, TheViewKeptUpWhileABlockGrowsMatchesTheViewDrawnAnew)
 TEST(PlayTest, TheCranesStandStillWhileTheGameIsPaused)
 {
     sCranePlay& play = CranePlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.snapshotsRead) << "no snapshots\n" << play.log;
     size_t yellow = 0, moved = 0;
     for (Uint32 y = 0; y < 290; ++y)
@@ -941,8 +928,7 @@ const bool kBuiltPlayPrefetched = PrefetchPlay([] { BuiltPlay(); });
 TEST(PlayTest, TheGrownBuildingsStandWithTheirRoofsDoorsAndChimneys)
 {
     const sBuiltPlay& play = BuiltPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.read) << "no screenshots\n" << play.log;
     ASSERT_EQ(play.snapshots.size(), 4u) << play.log;
     unsigned buildings = 0;

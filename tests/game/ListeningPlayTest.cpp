@@ -81,8 +81,7 @@ std::vector<double> PitchEnvelope(const std::vector<Sint16>& stereo, std::size_t
 TEST(PlayTest, ThreeMinutesInAGrownCityKeepEverySoundTheyShouldHave)
 {
     const sGameRunResult& play = LongListeningRun();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     const std::vector<Sint16> output = AudioSamples(play.folder / "out.raw");
     // Where each window begins in the output, and the cars the city counted then.
     std::vector<std::size_t> at;

@@ -76,21 +76,16 @@ const sGameRunResult& BridgeRun()
 {
     static const sGameRunResult result = []
     {
-        sGameRun run;
-        run.folderName = "vh-play-bridge";
-        run.pointer = true;
-        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        sGameRun run{
+            .folderName = "vh-play-bridge", .environment = kPlayQuietEnvironment, .pointer = true};
         run.lua =
-            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-            "vyrapp.GameDelay(\"time\", 1000)\n"
-            "vyrapp.SetCityEstablished(true)\n"
+            EstablishedCityLua() +
             "local read, sea = vyrapp.GetSeaLevel()\n"
             "vyrapp.SetCellAltitude(14, 4, 26, 24, sea - 20)\n"
             "vyrapp.SetViewTarget(\"cell\", 20, 10)\n"
             "vyrapp.Zoom2()\n"
-            "vyrapp.RoadTool()\n"
-            "vyrapp.GameDelay(\"frames\", 10)\n"
-            "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n"
+            "vyrapp.RoadTool()\n" +
+            PlayReadyLua() +
             "while not io.open(\"count.go\") do coroutine.yield() end\n"
             "local _, pieces = vyrapp.GetOccupantCount(\"Network\")\n"
             "vyrapp.TakeSnapshot(\"pieces_\" .. tostring(pieces) .. \".bmp\", 0, 0, 64, 48)\n";
@@ -155,12 +150,10 @@ const bool kBridgeRunPrefetched = PrefetchPlay([] { BridgeRun(); });
 TEST(PlayTest, ARoadAcrossALakeBuildsTheBridgeThePlayerPicksInTheChooser)
 {
     const sGameRunResult& run = BridgeRun();
-    if (!run.skipped.empty())
-        GTEST_SKIP() << run.skipped;
+    SKIP_UNLESS_PLAYED(run);
     sScreen chooser, picked, built;
-    ASSERT_TRUE(chooser.Read(run.folder / "chooser.ppm")) << run.log;
-    ASSERT_TRUE(picked.Read(run.folder / "picked.ppm")) << run.log;
-    ASSERT_TRUE(built.Read(run.folder / "built.ppm")) << run.log;
+    ASSERT_NO_FATAL_FAILURE(
+        ReadShots(run, {{"chooser", &chooser}, {"picked", &picked}, {"built", &built}}));
     EXPECT_EQ(chooser.At(kChooserX, kChooserY), kChooserFill) << "no chooser opened";
     EXPECT_GT(ChosenEdge(chooser, 0), kEntryWidth / 2) << "the first bridge is not chosen";
     EXPECT_EQ(ChosenEdge(chooser, 1), 0u);
@@ -219,10 +212,8 @@ const sGameRunResult& BrushedLakeRun()
         run.lua =
             EstablishedCityLua() +
             "vyrapp.SetViewTarget(\"cell\", 32, 32)\n"
-            "vyrapp.Zoom3()\n"
-            "vyrapp.GameDelay(\"frames\", 10)\n"
-            "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n" +
-            WaitForFileLua("road.go") +
+            "vyrapp.Zoom3()\n" +
+            PlayReadyLua() + WaitForFileLua("road.go") +
             "vyrapp.RoadTool()\n"
             "vyrapp.GameDelay(\"frames\", 5)\n"
             "vyrapp.TakeSnapshot(\"road.bmp\", 0, 0, 64, 48)\n" +
@@ -266,10 +257,10 @@ const bool kBrushedLakeRunPrefetched = PrefetchPlay([] { BrushedLakeRun(); });
 TEST(PlayTest, ARoadOverALakeTheBrushDugBuildsItsBridge)
 {
     const sGameRunResult& run = BrushedLakeRun();
-    if (!run.skipped.empty())
-        GTEST_SKIP() << run.skipped;
+    SKIP_UNLESS_PLAYED(run);
     sScreen dug, chooser, built;
-    ReadShots(run, {{"dug", &dug}, {"chooser", &chooser}, {"built", &built}});
+    ASSERT_NO_FATAL_FAILURE(
+        ReadShots(run, {{"dug", &dug}, {"chooser", &chooser}, {"built", &built}}));
     EXPECT_GT(ViewPixels(dug, 760, 400, 1160, 680, LakeBlue), 20000u) << "no lake was dug";
     EXPECT_EQ(chooser.At(kWideChooserFill.first, kWideChooserFill.second), kChooserFill)
         << "no chooser opened";
@@ -296,21 +287,19 @@ const sCityPlay& JunctionPlay()
 {
     static const sCityPlay play = RunCityScript(
         "vh-play-junction-lights",
-        "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-        "vyrapp.GameDelay(\"time\", 1000)\n"
-        "vyrapp.SetCityEstablished(true)\n"
-        "vyrapp.PlaceNetwork(\"road\", 10, 20, 30, 20)\n"
-        "vyrapp.PlaceNetwork(\"road\", 20, 10, 20, 30)\n"
-        "vyrapp.SetViewTarget(\"cell\", 20, 20)\n"
-        "vyrapp.Zoom5()\n"
-        "vyrapp.GameDelay(\"frames\", 30)\n"
-        "vyrapp.TakeSnapshot(\"first.bmp\", 0, 0, 640, 480)\n"
-        "vyrapp.GameDelay(\"time\", 8000)\n"
-        "vyrapp.TakeSnapshot(\"second.bmp\", 0, 0, 640, 480)\n"
-        "vyrapp.GameDelay(\"time\", 8000)\n"
-        "vyrapp.TakeSnapshot(\"third.bmp\", 0, 0, 640, 480)\n"
-        "local _, props = vyrapp.GetOccupantCount(\"Prop\")\n"
-        "vyrapp.TakeSnapshot(\"props_\" .. tostring(props) .. \".bmp\", 0, 0, 64, 48)\n",
+        EstablishedCityLua() +
+            "vyrapp.PlaceNetwork(\"road\", 10, 20, 30, 20)\n"
+            "vyrapp.PlaceNetwork(\"road\", 20, 10, 20, 30)\n"
+            "vyrapp.SetViewTarget(\"cell\", 20, 20)\n"
+            "vyrapp.Zoom5()\n"
+            "vyrapp.GameDelay(\"frames\", 30)\n"
+            "vyrapp.TakeSnapshot(\"first.bmp\", 0, 0, 640, 480)\n"
+            "vyrapp.GameDelay(\"time\", 8000)\n"
+            "vyrapp.TakeSnapshot(\"second.bmp\", 0, 0, 640, 480)\n"
+            "vyrapp.GameDelay(\"time\", 8000)\n"
+            "vyrapp.TakeSnapshot(\"third.bmp\", 0, 0, 640, 480)\n"
+            "local _, props = vyrapp.GetOccupantCount(\"Prop\")\n"
+            "vyrapp.TakeSnapshot(\"props_\" .. tostring(props) .. \".bmp\", 0, 0, 64, 48)\n",
         // The crossing fills the screen's middle, where no ground shows.
         17, "", "", {{"screen", LookCityScreen()}});
     return play;
@@ -340,8 +329,7 @@ size_t LampPixels(const sScreen& screen, bool red)
 TEST(PlayTest, ACrossingOfTwoRoadsShowsItsTrafficLights)
 {
     const sCityPlay& play = JunctionPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     Uint32 props = 0;
     for (const std::string& name : play.snapshots)
         std::sscanf(name.c_str(), "props_%u.bmp", &props);

@@ -211,6 +211,19 @@ std::string EstablishedCityLua()
     return EmptyCityLua() + "vyrapp.SetCityEstablished(true)\n";
 }
 
+std::string RoadSideCityLua()
+{
+    return EstablishedCityLua() + "vyrapp.PlaceNetwork(\"road\", 10, 10, 30, 10)\n"
+                                  "vyrapp.SetViewTarget(\"cell\", 20, 12)\n"
+                                  "vyrapp.Zoom3()\n";
+}
+
+std::string PlayReadyLua()
+{
+    return "vyrapp.GameDelay(\"frames\", 10)\n"
+           "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
+}
+
 std::string EachMonthLua(int months, const std::string& body)
 {
     return "local _, month = vyrapp.GetSimulationDate(\"month\")\n"
@@ -1034,11 +1047,11 @@ sGameRunResult RunGame(const sGameRun& run)
     return result;
 }
 
-void ReadShots(const sGameRunResult& run,
+void ReadShots(const fs::path& folder, const std::string& log,
                std::initializer_list<std::pair<const char*, sScreen*>> shots)
 {
     for (const auto& [name, screen] : shots)
-        ASSERT_TRUE(screen->Read(run.folder / (std::string(name) + ".ppm"))) << run.log;
+        ASSERT_TRUE(screen->Read(folder / (std::string(name) + ".ppm"))) << log;
 }
 
 bool ReadAllShots(const fs::path& folder,

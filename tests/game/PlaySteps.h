@@ -100,6 +100,14 @@ std::string EmptyCityLua();
 // The same city set up as established, so that the player's tools and the simulation work in it.
 std::string EstablishedCityLua();
 
+// The established city with a road along row 10 from cell 10 to 30, the view close on cell
+// (20, 12) beside it.
+std::string RoadSideCityLua();
+
+// Lets the city's view draw a few frames, then writes the snapshot ready.bmp that a run's lines
+// wait for before they play.
+std::string PlayReadyLua();
+
 // Lua that plays the city at full speed for the months, running the body (which may read
 // `months`, the count so far) as each month begins, once the budget has kept its books.
 std::string EachMonthLua(int months, const std::string& body);
@@ -298,10 +306,22 @@ struct sGameRunResult
     std::string unseen;
 };
 
-// Reads the run's screenshots of the names into the screens, each of them read or the test
-// stopped with the run's log.
-void ReadShots(const sGameRunResult& run,
+// Ends the test as skipped when its play did not take place (no display server, say), with why.
+#define SKIP_UNLESS_PLAYED(play)                                                                   \
+    if (!(play).skipped.empty())                                                                   \
+    GTEST_SKIP() << (play).skipped
+
+// Reads the folder's screenshots of the names into the screens, each of them read or the test
+// stopped with the log.
+void ReadShots(const fs::path& folder, const std::string& log,
                std::initializer_list<std::pair<const char*, sScreen*>> shots);
+
+// The same for a run or a play: its folder and its log.
+template <typename tRun>
+void ReadShots(const tRun& run, std::initializer_list<std::pair<const char*, sScreen*>> shots)
+{
+    ReadShots(run.folder, run.log, shots);
+}
 
 // Reads every one of the folder's screenshots of the names into the screens: whether all of them
 // were read.

@@ -109,14 +109,11 @@ sQueryPlay& QueryPlay()
 {
     static sQueryPlay play = []
     {
-        sGameRun run;
-        run.folderName = "vh-play-query";
-        run.pointer = true;
-        run.environment = "ASAN_OPTIONS=detect_leaks=0";
+        sGameRun run{.folderName = "vh-play-query",
+                     .environment = "ASAN_OPTIONS=detect_leaks=0",
+                     .pointer = true};
         run.lua =
-            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-            "vyrapp.GameDelay(\"time\", 1000)\n"
-            "vyrapp.SetCityEstablished(true)\n"
+            EstablishedCityLua() +
             "vyrapp.PlaceNetwork(\"road\", 4, 20, 28, 20)\n"
             "vyrapp.PlaceZone(1, 4, 18, 19, 19)\n"
             "local lot = vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
@@ -163,9 +160,7 @@ sQueryPlay& QueryPlay()
             result.ground.Read(folder / "ground.ppm") && result.screen.Read(folder / "screen.ppm");
         result.windowRead =
             result.window.Read(folder / "window.ppm") && result.moved.Read(folder / "moved.ppm");
-        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-            if (entry.path().extension() == ".bmp")
-                result.snapshots.push_back(entry.path().filename().string());
+        result.snapshots = PlaySnapshotNames(folder);
         return result;
     }();
     return play;
@@ -181,8 +176,7 @@ const bool kQueryPlayPrefetched = PrefetchPlay([] { QueryPlay(); });
 TEST(PlayTest, TheQueryToolsBalloonNamesTheBuildingUnderTheMouse)
 {
     sQueryPlay& play = QueryPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
     // The plant's lot was placed (0) and it stands, with the homes that grew.
     ASSERT_EQ(play.snapshots.size(), 1u) << play.log;
@@ -210,8 +204,7 @@ TEST(PlayTest, TheQueryToolsBalloonNamesTheBuildingUnderTheMouse)
 TEST(PlayTest, AQueryClickOnThePlantOpensItsWindowWhoseSliderChangesTheCost)
 {
     sQueryPlay& play = QueryPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.windowRead) << "no screenshot\n" << play.log;
     EXPECT_NE(play.screen.At(kQueryWindowX, kQueryWindowY), kQueryWindowFill);
     EXPECT_EQ(play.window.At(kQueryWindowX, kQueryWindowY), kQueryWindowFill)
@@ -270,13 +263,10 @@ sStationQueryPlay& StationQueryPlay()
 {
     static sStationQueryPlay play = []
     {
-        sGameRun run;
-        run.folderName = "vh-play-station-query";
-        run.pointer = true;
-        run.environment = "ASAN_OPTIONS=detect_leaks=0";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.SetCityEstablished(true)\n"
+        sGameRun run{.folderName = "vh-play-station-query",
+                     .environment = "ASAN_OPTIONS=detect_leaks=0",
+                     .pointer = true};
+        run.lua = EstablishedCityLua() +
                   "vyrapp.PlaceNetwork(\"road\", 16, 31, 48, 31)\n"
                   "local lot = vyrapp.PlaceLot(0x6a4e5003, 30, 34, 0)\n"
                   "vyrapp.ZurSpeedFast()\n"
@@ -321,18 +311,14 @@ sStationQueryPlay& StationQueryPlay()
         if (!TakeRun(result, ran))
             return result;
         const fs::path& folder = ran.folder;
-        result.read = true;
-        for (const auto& [shot, name] : {std::pair{&result.before, "before"},
-                                         {&result.window, "window"},
-                                         {&result.moved, "moved"},
-                                         {&result.typed, "typed"},
-                                         {&result.closed, "closed"},
-                                         {&result.reopened, "reopened"},
-                                         {&result.end, "end"}})
-            result.read = shot->Read(folder / (std::string(name) + ".ppm")) && result.read;
-        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-            if (entry.path().extension() == ".bmp")
-                result.snapshots.push_back(entry.path().filename().string());
+        result.read = ReadAllShots(folder, {{"before", &result.before},
+                                            {"window", &result.window},
+                                            {"moved", &result.moved},
+                                            {"typed", &result.typed},
+                                            {"closed", &result.closed},
+                                            {"reopened", &result.reopened},
+                                            {"end", &result.end}});
+        result.snapshots = PlaySnapshotNames(folder);
         return result;
     }();
     return play;
@@ -348,8 +334,7 @@ const bool kStationQueryPlayPrefetched = PrefetchPlay([] { StationQueryPlay(); }
 TEST(PlayTest, AQueryClickOnThePoliceStationOpensItsWindowWhichKeepsTheTypedName)
 {
     sStationQueryPlay& play = StationQueryPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_EQ(play.snapshots, std::vector<std::string>{"station_0.bmp"}) << play.log;
     ASSERT_TRUE(play.read) << "no screenshot\n" << play.log;
     const struct
@@ -418,13 +403,10 @@ sZoneQueryPlay& ZoneQueryPlay()
 {
     static sZoneQueryPlay play = []
     {
-        sGameRun run;
-        run.folderName = "vh-play-zone-query";
-        run.pointer = true;
-        run.environment = "ASAN_OPTIONS=detect_leaks=0";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.SetCityEstablished(true)\n"
+        sGameRun run{.folderName = "vh-play-zone-query",
+                     .environment = "ASAN_OPTIONS=detect_leaks=0",
+                     .pointer = true};
+        run.lua = EstablishedCityLua() +
                   "vyrapp.PlaceNetwork(\"road\", 4, 20, 28, 20)\n"
                   "local zone = vyrapp.PlaceZone(14, 18, 21, 29, 30)\n"
                   "vyrapp.ZurSpeedPause()\n"
@@ -463,9 +445,7 @@ sZoneQueryPlay& ZoneQueryPlay()
         result.read = result.before.Read(folder / "before.ppm") &&
                       result.dialog.Read(folder / "dialog.ppm") &&
                       result.closed.Read(folder / "closed.ppm");
-        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-            if (entry.path().extension() == ".bmp")
-                result.snapshots.push_back(entry.path().filename().string());
+        result.snapshots = PlaySnapshotNames(folder);
         return result;
     }();
     return play;
@@ -479,8 +459,7 @@ const bool kZoneQueryPlayPrefetched = PrefetchPlay([] { ZoneQueryPlay(); });
 TEST(PlayTest, AQueryClickOnALandfillZoneOpensItsDialogWhichOKCloses)
 {
     sZoneQueryPlay& play = ZoneQueryPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_EQ(play.snapshots, std::vector<std::string>{"zone_0.bmp"}) << play.log;
     ASSERT_TRUE(play.read) << "no screenshot\n" << play.log;
     EXPECT_NE(play.before.At(kZoneDialogX, kZoneDialogY), kQueryWindowFill);
@@ -513,14 +492,11 @@ const sQueryReportPlay& QueryReportPlay()
 {
     static const sQueryReportPlay play = []
     {
-        sGameRun run;
-        run.folderName = "vh-play-query-report";
-        run.pointer = true;
-        run.arguments = " -Developer";
-        run.environment = "ASAN_OPTIONS=detect_leaks=0";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.SetCityEstablished(true)\n"
+        sGameRun run{.folderName = "vh-play-query-report",
+                     .arguments = " -Developer",
+                     .environment = "ASAN_OPTIONS=detect_leaks=0",
+                     .pointer = true};
+        run.lua = EstablishedCityLua() +
                   "vyrapp.PlaceNetwork(\"road\", 4, 20, 28, 20)\n"
                   "local zone = vyrapp.PlaceZone(1, 8, 12, 24, 19)\n"
                   "vyrapp.ZurSpeedPause()\n"
@@ -565,8 +541,7 @@ const bool kQueryReportPlayPrefetched = PrefetchPlay([] { QueryReportPlay(); });
 TEST(PlayTest, ADevelopersShiftCtrlAltQueryClickWritesTheCellsReport)
 {
     const sQueryReportPlay& play = QueryReportPlay();
-    if (!play.run.skipped.empty())
-        GTEST_SKIP() << play.run.skipped;
+    SKIP_UNLESS_PLAYED(play.run);
     ASSERT_TRUE(fs::exists(play.run.folder / "report_0.bmp")) << "the zone was not placed\n"
                                                               << play.run.log;
     EXPECT_FALSE(play.plainWrote) << "a plain click wrote the report";
@@ -632,13 +607,10 @@ sPortQueryPlay& PortQueryPlay()
 {
     static sPortQueryPlay play = []
     {
-        sGameRun run;
-        run.folderName = "vh-play-port-query";
-        run.pointer = true;
-        run.environment = "ASAN_OPTIONS=detect_leaks=0";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.SetCityEstablished(true)\n"
+        sGameRun run{.folderName = "vh-play-port-query",
+                     .environment = "ASAN_OPTIONS=detect_leaks=0",
+                     .pointer = true};
+        run.lua = EstablishedCityLua() +
                   "vyrapp.PlaceNetwork(\"road\", 24, 4, 24, 44)\n"
                   "local air = vyrapp.PlaceZone(11, 14, 14, 23, 34)\n"
                   "local sea = vyrapp.PlaceZone(12, 25, 14, 34, 34)\n"
@@ -689,9 +661,7 @@ sPortQueryPlay& PortQueryPlay()
                       result.between.Read(folder / "between.ppm") &&
                       result.seaport.Read(folder / "seaport.ppm") &&
                       result.closed.Read(folder / "closed.ppm");
-        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-            if (entry.path().extension() == ".bmp")
-                result.snapshots.push_back(entry.path().filename().string());
+        result.snapshots = PlaySnapshotNames(folder);
         return result;
     }();
     return play;
@@ -706,8 +676,7 @@ const bool kPortQueryPlayPrefetched = PrefetchPlay([] { PortQueryPlay(); });
 TEST(PlayTest, QueryClicksOnThePortZonesOpenTheAirportsAndTheSeaportsDialogs)
 {
     sPortQueryPlay& play = PortQueryPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_EQ(play.snapshots, std::vector<std::string>{"ports_0_0.bmp"}) << play.log;
     ASSERT_TRUE(play.read) << "no screenshot\n" << play.log;
     EXPECT_NE(play.before.At(kZoneDialogX, kZoneDialogY), kQueryWindowFill);
@@ -787,13 +756,10 @@ sEdgeQueryPlay& EdgeQueryPlay()
 {
     static sEdgeQueryPlay play = []
     {
-        sGameRun run;
-        run.folderName = "vh-play-edge-query";
-        run.pointer = true;
-        run.environment = "ASAN_OPTIONS=detect_leaks=0";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.SetCityEstablished(true)\n"
+        sGameRun run{.folderName = "vh-play-edge-query",
+                     .environment = "ASAN_OPTIONS=detect_leaks=0",
+                     .pointer = true};
+        run.lua = EstablishedCityLua() +
                   "vyrapp.ZurSpeedPause()\n"
                   "vyrapp.SetViewTarget(\"cell\", 3, 20)\n"
                   "vyrapp.Zoom3()\n"
@@ -845,17 +811,13 @@ sEdgeQueryPlay& EdgeQueryPlay()
         if (!TakeRun(result, ran))
             return result;
         const fs::path& folder = ran.folder;
-        result.read = true;
-        for (const auto& [shot, name] : {std::pair{&result.before, "before"},
-                                         {&result.dragging, "dragging"},
-                                         {&result.question, "question"},
-                                         {&result.built, "built"},
-                                         {&result.dialog, "dialog"},
-                                         {&result.closed, "closed"}})
-            result.read = shot->Read(folder / (std::string(name) + ".ppm")) && result.read;
-        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-            if (entry.path().extension() == ".bmp")
-                result.snapshots.push_back(entry.path().filename().string());
+        result.read = ReadAllShots(folder, {{"before", &result.before},
+                                            {"dragging", &result.dragging},
+                                            {"question", &result.question},
+                                            {"built", &result.built},
+                                            {"dialog", &result.dialog},
+                                            {"closed", &result.closed}});
+        result.snapshots = PlaySnapshotNames(folder);
         return result;
     }();
     return play;
@@ -872,8 +834,7 @@ const bool kEdgeQueryPlayPrefetched = PrefetchPlay([] { EdgeQueryPlay(); });
 TEST(PlayTest, AQueryClickOnARoadJoiningTheNeighbourOpensTheConnectionsDialog)
 {
     sEdgeQueryPlay& play = EdgeQueryPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.read) << "no screenshot\n" << play.log;
     ASSERT_EQ(play.snapshots.size(), 2u) << play.log;
     // While the button is held, the planned road lies along the drag in the plan's brown over
@@ -913,15 +874,10 @@ const sGameRunResult& ToolTipRun()
 {
     static const sGameRunResult result = []
     {
-        sGameRun run;
-        run.folderName = "vh-play-tool-tip";
-        run.pointer = true;
-        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.SetCityEstablished(true)\n"
-                  "vyrapp.GameDelay(\"frames\", 10)\n"
-                  "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n"
+        sGameRun run{.folderName = "vh-play-tool-tip",
+                     .environment = kPlayQuietEnvironment,
+                     .pointer = true};
+        run.lua = EstablishedCityLua() + PlayReadyLua() +
                   "while not io.open(\"tool.go\") do coroutine.yield() end\n"
                   // No delay after the tool: the script's wait would take the view's focus, which
                   // moves the tip out of sight with the cursor.
@@ -963,14 +919,10 @@ const bool kToolTipRunPrefetched = PrefetchPlay([] { ToolTipRun(); });
 TEST(PlayTest, TheDispatchToolsTipStandsByThePointerAndFollowsIt)
 {
     const sGameRunResult& result = ToolTipRun();
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
-    const fs::path& folder = result.folder;
+    SKIP_UNLESS_PLAYED(result);
     sScreen before, tip, moved, gone;
-    ASSERT_TRUE(before.Read(folder / "before.ppm")) << result.log;
-    ASSERT_TRUE(tip.Read(folder / "tip.ppm")) << result.log;
-    ASSERT_TRUE(moved.Read(folder / "moved.ppm")) << result.log;
-    ASSERT_TRUE(gone.Read(folder / "gone.ppm")) << result.log;
+    ASSERT_NO_FATAL_FAILURE(ReadShots(
+        result, {{"before", &before}, {"tip", &tip}, {"moved", &moved}, {"gone", &gone}}));
     EXPECT_EQ(sToolTipBalloon(before).fill, 0u) << "a balloon before the tool";
     const struct
     {
@@ -1266,13 +1218,8 @@ std::map<std::string, tPlayLook> DispatchLooks(const sPlayDispatchKind& kind)
 
 sGameRunResult StationDispatchRun(const sPlayDispatchKind& kind)
 {
-    sGameRun run;
-    run.folderName = kind.folder;
-    run.pointer = true;
-    run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
-    run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-              "vyrapp.GameDelay(\"time\", 1000)\n"
-              "vyrapp.SetCityEstablished(true)\n"
+    sGameRun run{.folderName = kind.folder, .environment = kPlayQuietEnvironment, .pointer = true};
+    run.lua = EstablishedCityLua() +
               "vyrapp.PlaceNetwork(\"road\", 16, 32, 48, 32)\n"
               "local lot = vyrapp.PlaceLot(" +
               std::to_string(kind.lot) +
@@ -1369,11 +1316,11 @@ void ExpectAUnitSentFromTheStationToTheClickedRoad(const sGameRunResult& result,
     const fs::path& folder = result.folder;
     EXPECT_TRUE(fs::exists(folder / "ready_0.bmp")) << "the station was not placed: " << result.log;
     sScreen before, tip, sent, driving, later;
-    ASSERT_TRUE(before.Read(folder / "before.ppm")) << result.log;
-    ASSERT_TRUE(tip.Read(folder / "tip.ppm")) << result.log;
-    ASSERT_TRUE(sent.Read(folder / "sent.ppm")) << result.log;
-    ASSERT_TRUE(driving.Read(folder / "driving.ppm")) << result.log;
-    ASSERT_TRUE(later.Read(folder / "later.ppm")) << result.log;
+    ASSERT_NO_FATAL_FAILURE(ReadShots(result, {{"before", &before},
+                                               {"tip", &tip},
+                                               {"sent", &sent},
+                                               {"driving", &driving},
+                                               {"later", &later}}));
     if (!kind.tool)
     {
         sScreen emergency;
@@ -1467,24 +1414,21 @@ void ExpectTheSignCarriedElsewhereSendsTheUnitThereAndTwoPressesFollowIt(
 TEST(PlayTest, ThePoliceDispatchToolSendsACarFromTheStationToTheClickedRoad)
 {
     const sGameRunResult& result = PoliceDispatchRun();
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
+    SKIP_UNLESS_PLAYED(result);
     ExpectAUnitSentFromTheStationToTheClickedRoad(result, kPlayPoliceDispatch);
 }
 
 TEST(PlayTest, TheFireDispatchToolSendsAnEngineFromTheStationToTheClickedRoad)
 {
     const sGameRunResult& result = FireDispatchRun();
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
+    SKIP_UNLESS_PLAYED(result);
     ExpectAUnitSentFromTheStationToTheClickedRoad(result, kPlayFireDispatch);
 }
 
 TEST(PlayTest, ThePoliceCarsSignCarriedElsewhereSendsItThereAndTwoPressesFollowIt)
 {
     const sGameRunResult& result = PoliceDispatchRun();
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
+    SKIP_UNLESS_PLAYED(result);
     ExpectTheSignCarriedElsewhereSendsTheUnitThereAndTwoPressesFollowIt(result,
                                                                         kPlayPoliceDispatch);
 }
@@ -1492,8 +1436,7 @@ TEST(PlayTest, ThePoliceCarsSignCarriedElsewhereSendsItThereAndTwoPressesFollowI
 TEST(PlayTest, TheFireEnginesSignCarriedElsewhereSendsItThereAndTwoPressesFollowIt)
 {
     const sGameRunResult& result = FireDispatchRun();
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
+    SKIP_UNLESS_PLAYED(result);
     ExpectTheSignCarriedElsewhereSendsTheUnitThereAndTwoPressesFollowIt(result, kPlayFireDispatch);
 }
 
@@ -1564,13 +1507,10 @@ const sGameRunResult& TrafficQueryRun()
 {
     static const sGameRunResult result = []
     {
-        sGameRun run;
-        run.folderName = "vh-play-traffic-query";
-        run.pointer = true;
-        run.environment = "ASAN_OPTIONS=detect_leaks=0";
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.SetCityEstablished(true)\n"
+        sGameRun run{.folderName = "vh-play-traffic-query",
+                     .environment = "ASAN_OPTIONS=detect_leaks=0",
+                     .pointer = true};
+        run.lua = EstablishedCityLua() +
                   "vyrapp.PlaceNetwork(\"road\", 4, 20, 36, 20)\n"
                   "vyrapp.PlaceZone(1, 4, 18, 13, 19)\n"
                   "vyrapp.PlaceZone(4, 14, 18, 19, 19)\n"
@@ -1711,16 +1651,14 @@ const bool kTrafficQueryRunPrefetched = PrefetchPlay([] { TrafficQueryRun(); });
 TEST(PlayTest, TheTrafficQuerysBalloonTellsAHomesTrips)
 {
     const sGameRunResult& result = TrafficQueryRun();
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
+    SKIP_UNLESS_PLAYED(result);
     const fs::path& folder = result.folder;
     const std::string& log = result.log;
     const std::string& errors = result.errors;
     ASSERT_TRUE(fs::exists(folder / "traffic_0.bmp")) << "the home's lot was not placed\n" << log;
     sScreen road, home, clicked;
-    ASSERT_TRUE(road.Read(folder / "road.ppm")) << log;
-    ASSERT_TRUE(home.Read(folder / "home.ppm")) << log;
-    ASSERT_TRUE(clicked.Read(folder / "clicked.ppm")) << log;
+    ASSERT_NO_FATAL_FAILURE(
+        ReadShots(result, {{"road", &road}, {"home", &home}, {"clicked", &clicked}}));
     // The pointer rests on the road, which the picture need not show there: a car stopped
     // under it at the pause, or a building grown across the road, may hide it. The road's
     // text opens the small tip of two lines; a building's would open the query balloon.
@@ -1743,13 +1681,10 @@ TEST(PlayTest, TheTrafficQuerysBalloonTellsAHomesTrips)
 TEST(PlayTest, TheTrafficQuerysLegendStandsInTheTopRightCornerAndFoldsAway)
 {
     const sGameRunResult& result = TrafficQueryRun();
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
-    const fs::path& folder = result.folder;
+    SKIP_UNLESS_PLAYED(result);
     sScreen road, folded, unfolded;
-    ASSERT_TRUE(road.Read(folder / "road.ppm")) << result.log;
-    ASSERT_TRUE(folded.Read(folder / "folded.ppm")) << result.log;
-    ASSERT_TRUE(unfolded.Read(folder / "unfolded.ppm")) << result.log;
+    ASSERT_NO_FATAL_FAILURE(
+        ReadShots(result, {{"road", &road}, {"folded", &folded}, {"unfolded", &unfolded}}));
     // A point of the legend's fill left of its title, and one below its last toggle.
     const std::pair<Uint32, Uint32> fill[] = {{kRouteLegendLeft + 3, 12},
                                               {kRouteLegendLeft + 3, 270}};
@@ -1773,8 +1708,7 @@ TEST(PlayTest, TheTrafficQuerysLegendStandsInTheTopRightCornerAndFoldsAway)
 TEST(PlayTest, ATrafficQueryClickOnTheBusyRoadDrawsTheRoutesThroughIt)
 {
     const sGameRunResult& result = TrafficQueryRun();
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
+    SKIP_UNLESS_PLAYED(result);
     const fs::path& folder = result.folder;
     sScreen before, routes;
     ASSERT_TRUE(before.Read(folder / "roadbefore.ppm")) << result.log;
@@ -1791,8 +1725,7 @@ TEST(PlayTest, ATrafficQueryClickOnTheBusyRoadDrawsTheRoutesThroughIt)
 TEST(PlayTest, ATrafficQueryClickOnAGrownHomeDrawsItsRoutes)
 {
     const sGameRunResult& result = TrafficQueryRun();
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
+    SKIP_UNLESS_PLAYED(result);
     const fs::path& folder = result.folder;
     size_t most = 0;
     for (int k = 1; k <= kRouteHomes; ++k)
@@ -1811,8 +1744,7 @@ TEST(PlayTest, ATrafficQueryClickOnAGrownHomeDrawsItsRoutes)
 TEST(PlayTest, TheTrafficQuerysLegendTogglesTheCarsRoutesOff)
 {
     const sGameRunResult& result = TrafficQueryRun();
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
+    SKIP_UNLESS_PLAYED(result);
     const fs::path& folder = result.folder;
     sScreen before, routes, off;
     ASSERT_TRUE(before.Read(folder / "roadbefore.ppm")) << result.log;
@@ -1913,16 +1845,13 @@ const sGameRunResult& FireEngineRun()
 {
     static const sGameRunResult result = []
     {
-        sGameRun run;
-        run.folderName = "vh-play-fire-engine";
-        run.pointer = true;
-        run.netPort = true;
-        run.arguments = " -NetCommandGenerator:on";
-        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        sGameRun run{.folderName = "vh-play-fire-engine",
+                     .arguments = " -NetCommandGenerator:on",
+                     .environment = kPlayQuietEnvironment,
+                     .pointer = true,
+                     .netPort = true};
         run.lua =
-            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-            "vyrapp.GameDelay(\"time\", 1000)\n"
-            "vyrapp.SetCityEstablished(true)\n"
+            EstablishedCityLua() +
             "vyrapp.PlaceNetwork(\"road\", 16, 32, 48, 32)\n"
             "local station = vyrapp.PlaceLot(0x6a4e5004, 30, 34, 0)\n"
             "local plant = vyrapp.PlaceLot(0x6a4e5001, 38, 34, 0)\n"
@@ -2007,15 +1936,12 @@ const bool kFireEngineRunPrefetched = PrefetchPlay([] { FireEngineRun(); });
 TEST(PlayTest, AFireAtThePlantBurnsTheTreesBesideItAndAClickSendsAnEngineToIt)
 {
     const sGameRunResult& result = FireEngineRun();
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
+    SKIP_UNLESS_PLAYED(result);
     const fs::path& folder = result.folder;
     EXPECT_TRUE(fs::exists(folder / "ready_0_0_4.bmp")) << result.log;
     sScreen before, burning, sent, there;
-    ASSERT_TRUE(before.Read(folder / "before.ppm")) << result.log;
-    ASSERT_TRUE(burning.Read(folder / "burning.ppm")) << result.log;
-    ASSERT_TRUE(sent.Read(folder / "sent.ppm")) << result.log;
-    ASSERT_TRUE(there.Read(folder / "there.ppm")) << result.log;
+    ASSERT_NO_FATAL_FAILURE(ReadShots(
+        result, {{"before", &before}, {"burning", &burning}, {"sent", &sent}, {"there", &there}}));
     EXPECT_EQ(ReadAll(folder / "fires.txt").rfind("0 1", 0), 0u) << ReadAll(folder / "fires.txt");
     const auto leaves = PlayTreeLeaves;
     const auto charred = PlayTreeCharred;
@@ -2114,12 +2040,11 @@ const sGameRunResult& GrownFireRun()
 {
     static const sGameRunResult result = []
     {
-        sGameRun run;
-        run.folderName = "vh-play-grown-fire";
-        run.pointer = true;
-        run.netPort = true;
-        run.arguments = " -NetCommandGenerator:on";
-        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        sGameRun run{.folderName = "vh-play-grown-fire",
+                     .arguments = " -NetCommandGenerator:on",
+                     .environment = kPlayQuietEnvironment,
+                     .pointer = true,
+                     .netPort = true};
         run.lua =
             GrownStreetLua("road") +
             // The station stands down the road, its engines' pylons out of the view.
@@ -2266,8 +2191,7 @@ const bool kGrownFireRunPrefetched = PrefetchPlay([] { GrownFireRun(); });
 TEST(PlayTest, AHomeSetOnFireSpreadsBurnsDownAndAnEngineFightsTheFire)
 {
     const sGameRunResult& result = GrownFireRun();
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
+    SKIP_UNLESS_PLAYED(result);
     const fs::path& folder = result.folder;
     // The numbers the script's snapshots carry in their names.
     const auto numbers = [&folder](const std::string& prefix)
@@ -2302,10 +2226,8 @@ TEST(PlayTest, AHomeSetOnFireSpreadsBurnsDownAndAnEngineFightsTheFire)
     int homeX = 0, homeY = 0;
     std::istringstream(ReadAll(folder / "home.txt")) >> homeX >> homeY;
     sScreen before, lit, working, ruin;
-    ASSERT_TRUE(before.Read(folder / "before.ppm")) << result.log;
-    ASSERT_TRUE(lit.Read(folder / "lit.ppm")) << result.log;
-    ASSERT_TRUE(working.Read(folder / "working.ppm")) << result.log;
-    ASSERT_TRUE(ruin.Read(folder / "ruin.ppm")) << result.log;
+    ASSERT_NO_FATAL_FAILURE(ReadShots(
+        result, {{"before", &before}, {"lit", &lit}, {"working", &working}, {"ruin", &ruin}}));
     // The disaster's red frame lines the view while a fire burns and goes with the last.
     EXPECT_EQ(FireFrame(before), 0u);
     EXPECT_GT(FireFrame(lit), 1500u) << "no disaster frame";
@@ -2398,16 +2320,13 @@ const sMeterPlay& MeterPlay()
 {
     static const sMeterPlay play = []
     {
-        sGameRun run;
-        run.folderName = "vh-play-query-meter";
-        run.pointer = true;
-        run.environment = "ASAN_OPTIONS=detect_leaks=0";
+        sGameRun run{.folderName = "vh-play-query-meter",
+                     .environment = "ASAN_OPTIONS=detect_leaks=0",
+                     .pointer = true};
         // The homes grow as the city's days pass, which a busy machine plays slowly.
         run.seconds = 600;
         run.lua =
-            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-            "vyrapp.GameDelay(\"time\", 1000)\n"
-            "vyrapp.SetCityEstablished(true)\n"
+            EstablishedCityLua() +
             "vyrapp.PlaceNetwork(\"road\", 4, 20, 28, 20)\n"
             "vyrapp.PlaceZone(1, 4, 17, 20, 19)\n"
             "vyrapp.PlaceZone(1, 4, 21, 28, 23)\n"
@@ -2465,8 +2384,7 @@ const bool kMeterPlayPrefetched = PrefetchPlay([] { MeterPlay(); });
 TEST(PlayTest, TheQueryBalloonsMeterFillsWithThePowerThePlantGives)
 {
     const sMeterPlay& play = MeterPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.read) << "no screenshot\n" << play.log;
     EXPECT_GE(play.buildings, 12u) << "the plant and eleven homes";
     const sQueryBalloon balloon(play.screen);

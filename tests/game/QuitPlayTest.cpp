@@ -293,8 +293,7 @@ const bool kStartFailureSignalPlayPrefetched = PrefetchPlay([] { StartFailureSig
 TEST(PlayTest, TheQuitSignalEndsTheGameWhileAScriptWaits)
 {
     const sSignalPlay& play = WaitingScriptSignalPlay();
-    if (!play.run.skipped.empty())
-        GTEST_SKIP() << play.run.skipped;
+    SKIP_UNLESS_PLAYED(play.run);
     ExpectEndedOnTheFirstSignal(play);
     ExpectCityScriptStopped(play);
     EXPECT_NE(play.run.log.find("broken.lua\"]:2: broken on purpose"), std::string::npos)
@@ -311,8 +310,7 @@ TEST(PlayTest, TheQuitSignalEndsTheGameWhileAScriptWaits)
 TEST(PlayTest, TheQuitSignalEndsTheGameWhileAScriptLoopsForEver)
 {
     const sSignalPlay& play = LoopingScriptSignalPlay();
-    if (!play.run.skipped.empty())
-        GTEST_SKIP() << play.run.skipped;
+    SKIP_UNLESS_PLAYED(play.run);
     ExpectEndedOnTheFirstSignal(play);
     ExpectCityScriptStopped(play);
     ExpectCleanRun(play.run.log, play.run.errors);
@@ -322,8 +320,7 @@ TEST(PlayTest, TheQuitSignalEndsTheGameWhileAScriptLoopsForEver)
 TEST(PlayTest, TheQuitSignalEndsTheGameWhileAModalDialogIsOpen)
 {
     const sSignalPlay& play = DialogSignalPlay();
-    if (!play.run.skipped.empty())
-        GTEST_SKIP() << play.run.skipped;
+    SKIP_UNLESS_PLAYED(play.run);
     ASSERT_TRUE(play.beforeRead) << "no screenshot\n" << play.run.log;
     EXPECT_TRUE(
         NearColour(play.before.At(kPlayQuestionPoints[0].first, kPlayQuestionPoints[0].second),
@@ -339,8 +336,7 @@ TEST(PlayTest, TheQuitSignalEndsTheGameWhileAModalDialogIsOpen)
 TEST(PlayTest, TheQuitSignalEndsTheGameAndItsBoxWhenItCannotStart)
 {
     const sStartFailurePlay& play = StartFailureSignalPlay();
-    if (!play.run.skipped.empty())
-        GTEST_SKIP() << play.run.skipped;
+    SKIP_UNLESS_PLAYED(play.run);
     EXPECT_NE(play.run.log.find("cannot start"), std::string::npos) << play.run.log;
     ASSERT_TRUE(play.boxShown) << "the box's process never stood\n" << play.run.errors;
     EXPECT_TRUE(play.gameEnded) << "the game went on after the first signal\n" << play.run.errors;
@@ -354,8 +350,7 @@ TEST(PlayTest, TheQuitSignalEndsTheGameAndItsBoxWhenItCannotStart)
 TEST(PlayTest, TheQuitSignalDuringASaveLeavesTheCityFileWhole)
 {
     const sSignalPlay& play = SavingSignalPlay();
-    if (!play.run.skipped.empty())
-        GTEST_SKIP() << play.run.skipped;
+    SKIP_UNLESS_PLAYED(play.run);
     ExpectEndedOnTheFirstSignal(play);
     std::vector<fs::path> saves;
     for (const fs::directory_entry& entry :

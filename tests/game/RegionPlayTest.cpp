@@ -390,8 +390,7 @@ const bool kPlaysPrefetched = PrefetchPlay([] { Play(ePlayRun::kPlain); }) &&
 TEST(PlayTest, TheGameStartsWithTheBuiltDataSetAndQuits)
 {
     sPlay& play = Play();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     for (const char* file : {"Varnholt Base.dat", "Varnholt Art.dat", "English/Varnholt Text.dat"})
         EXPECT_NE(play.log.find("Registered the segment \"" + std::string(VH_DATA_FOLDER) + "/" +
                                 file + "\""),
@@ -410,8 +409,7 @@ TEST(PlayTest, TheGameStartsWithTheBuiltDataSetAndQuits)
 TEST(PlayTest, TheGameOpensIntoTheRegionScreen)
 {
     sPlay& play = Play();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.screenRead) << "no screenshot";
     const sScreen& screen = play.screen;
     ASSERT_EQ(screen.width, 640u);
@@ -435,8 +433,7 @@ TEST(PlayTest, TheGameOpensIntoTheRegionScreen)
 TEST(PlayTest, TheRegionScreenDrawsTheRegionsTiles)
 {
     sPlay& play = Play();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.screenRead) << "no screenshot";
     const sScreen& screen = play.screen;
     // The drifting sprites lie over the picture: where one does, white at its alpha.
@@ -471,8 +468,7 @@ TEST(PlayTest, TheRegionScreenDrawsTheRegionsTiles)
 TEST(PlayTest, APointedTileLightsUpAndItsBalloonOpensItsCity)
 {
     sPlay& play = Play(ePlayRun::kPoint);
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.screenRead && play.hoveredRead && play.balloonRead) << "no screenshots";
     // The drifting sprites may lie over any of the places looked at.
     for (auto [x, y] : {std::pair{kPlayTileX, kPlayTileY}, {320u, 100u}, {200u, 150u}})
@@ -634,8 +630,7 @@ const bool kLoadingPlayPrefetched = PrefetchPlay([] { LoadingPlay(); });
 TEST(PlayTest, OpeningACityShowsTheLoadingScreenBeforeTheCity)
 {
     const sLoadingPlay& play = LoadingPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.read) << "no screenshots\n" << play.log;
     ASSERT_TRUE(LoadingScreen(play.loading)) << "no loading screen\n" << play.log;
     EXPECT_TRUE(Grassy(play.loading.At(320, 150))) << std::hex << play.loading.At(320, 150);
@@ -661,8 +656,7 @@ TEST(PlayTest, OpeningACityShowsTheLoadingScreenBeforeTheCity)
 TEST(PlayTest, APointedButtonShowsItsTipAfterADelayAndHidesItLater)
 {
     sPlay& play = Play(ePlayRun::kPoint);
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.tipsRead) << "no screenshots";
     const auto tipPixels = QuitTipPixels;
     // The first shot says something of the delay only when it came before it.
@@ -681,8 +675,7 @@ TEST(PlayTest, APointedButtonShowsItsTipAfterADelayAndHidesItLater)
 TEST(PlayTest, TheIntroShowsItsFirstClipAndEscapeGoesOnToTheSplash)
 {
     sPlay& play = Play(ePlayRun::kIntro);
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.clipRead) << "no screenshot of the clip";
     size_t lit = 0;
     for (const Uint32 pixel : play.clip.pixels)
@@ -706,8 +699,7 @@ TEST(PlayTest, TheIntroShowsItsFirstClipAndEscapeGoesOnToTheSplash)
 TEST(PlayTest, TheNetCommandPortAnswersWithTheCityName)
 {
     sPlay& play = Play(ePlayRun::kPoint);
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     EXPECT_FALSE(Play().portAnswered) << "the port opens only when asked for";
     ASSERT_GE(play.nameReply.size(), 2u) << play.log;
     EXPECT_EQ(play.nameReply.back(), '\n');
@@ -724,8 +716,7 @@ TEST(PlayTest, TheNetCommandPortAnswersWithTheCityName)
 TEST(PlayTest, TheNamingDialogFoundsTheCityUnderTheTypedName)
 {
     sPlay& play = Play(ePlayRun::kPoint);
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.namingRead && play.namedRead) << "no screenshots\n" << play.log;
     for (const auto& [x, y] : kPlayDialogPoints)
     {
@@ -848,8 +839,7 @@ const bool kRegionDialogPlayPrefetched = PrefetchPlay([] { RegionDialogPlay(); }
 TEST(PlayTest, TheNewRegionDialogMakesARegionThatTheChooserLists)
 {
     sRegionDialogPlay& play = RegionDialogPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.screensRead) << "no screenshots\n" << play.log;
     for (const auto& [x, y] : kPlayNewRegionPoints)
     {
@@ -997,8 +987,7 @@ const bool kNeighbourDealPlayPrefetched = PrefetchPlay([] { NeighbourDealPlay();
 TEST(PlayTest, ARoadOffTheEdgeAsksToJoinTheFoundedNeighbourByName)
 {
     sNeighbourDealPlay& play = NeighbourDealPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.read) << "no screenshot\n" << play.log;
     // Where the question's line names what lies beyond: A's edge has no city beyond it yet.
     EXPECT_EQ(play.eastQuestion.At(kQuestionX, kQuestionY), kQuestionFill)
@@ -1084,8 +1073,7 @@ const bool kChooserPlayPrefetched = PrefetchPlay([] { ChooserPlay(); });
 TEST(PlayTest, TheRegionScreensBitmapCommandOpensTheImageChooser)
 {
     const sChooserPlay& play = ChooserPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.screensRead) << play.log;
     EXPECT_TRUE(NearColour(play.chooser.At(kPlayChooserEdgeX, kPlayChooserEdgeY), kPlayChooserFill))
         << Hex(play.chooser.At(kPlayChooserEdgeX, kPlayChooserEdgeY));
@@ -1168,8 +1156,7 @@ const bool kDriftPlayPrefetched = PrefetchPlay([] { DriftPlay(); });
 TEST(PlayTest, TheRegionScreenShowsDriftingSpritesOverItsPicture)
 {
     const sGameRunResult& run = DriftPlay();
-    if (!run.skipped.empty())
-        GTEST_SKIP() << run.skipped;
+    SKIP_UNLESS_PLAYED(run);
     sScreen early;
     sScreen later;
     ASSERT_NO_FATAL_FAILURE(ReadShots(run, {{"early", &early}, {"later", &later}}));
@@ -1197,8 +1184,7 @@ TEST(PlayTest, TheRegionScreenShowsDriftingSpritesOverItsPicture)
 TEST(PlayTest, WithoutTheIntroTheSplashShowsForThreeSecondsBeforeTheRegionScreen)
 {
     const sGameRunResult& run = DriftPlay();
-    if (!run.skipped.empty())
-        GTEST_SKIP() << run.skipped;
+    SKIP_UNLESS_PLAYED(run);
     sScreen splash;
     ASSERT_TRUE(splash.Read(run.folder / "splash.ppm")) << run.log;
     for (auto [x, y] : {std::pair{kPlaySplashX, kPlaySplashY}, {500u, 320u}})
@@ -1267,8 +1253,7 @@ const bool kBackPlayPrefetched = PrefetchPlay([] { BackPlay(); });
 TEST(PlayTest, LeavingTheCityForTheRegionShowsTheRegionScreenAgain)
 {
     sBackPlay& play = BackPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.screensRead) << play.log;
     EXPECT_EQ(play.city.At(6, 430), kPlayBarFill) << "the city's control bar";
     for (const auto& [x, y] : kPlayQuestionPoints)
@@ -1382,8 +1367,7 @@ const bool kRegionSwitchPlayPrefetched = PrefetchPlay([] { RegionSwitchPlay(); }
 TEST(PlayTest, TheRegionScreenSwitchesToARegionAndDeletesIt)
 {
     sRegionSwitchPlay& play = RegionSwitchPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     for (const char* name : kPlayRegionSwitchShots)
         ASSERT_EQ(play.shots.count(name), 1u) << "no screenshot " << name << "\n" << play.log;
     // Both regions were listed, the new one first and current.
@@ -1493,8 +1477,7 @@ const bool kPlaceOverPlayPrefetched = PrefetchPlay([] { PlaceOverPlay(); });
 TEST(PlayTest, PlacingACityOnATileThatHasOneAsksFirst)
 {
     const sPlaceOverPlay& play = PlaceOverPlay();
-    if (!play.run.skipped.empty())
-        GTEST_SKIP() << play.run.skipped;
+    SKIP_UNLESS_PLAYED(play.run);
     ASSERT_TRUE(play.read) << "no screenshots\n" << play.run.log;
     ExpectMessageDialog(play.asked, "the question");
     ExpectMessageClosed(play.kept, "No closed it");
@@ -1597,8 +1580,7 @@ const bool kDeleteCityPlayPrefetched = PrefetchPlay([] { DeleteCityPlay(); });
 TEST(PlayTest, TheTipBalloonFollowsThePointerAndTheCityBalloonDeletesTheCity)
 {
     const sDeleteCityPlay& play = DeleteCityPlay();
-    if (!play.run.skipped.empty())
-        GTEST_SKIP() << play.run.skipped;
+    SKIP_UNLESS_PLAYED(play.run);
     ASSERT_TRUE(play.read) << "no screenshots\n" << play.run.log;
     Uint32 left = 0, right = 0;
     const Uint32 screenBox[4] = {0, 0, play.notice.width, play.notice.height};
@@ -1682,8 +1664,7 @@ const bool kNamesPlayPrefetched = PrefetchPlay([] { NamesPlay(); });
 TEST(PlayTest, ANamedCityStandsUnderItsNameOnTheRegionScreen)
 {
     const sNamesPlay& play = NamesPlay();
-    if (!play.run.skipped.empty())
-        GTEST_SKIP() << play.run.skipped;
+    SKIP_UNLESS_PLAYED(play.run);
     ASSERT_TRUE(play.read) << "no screenshots\n" << play.run.log;
     Uint32 left = 0;
     Uint32 right = 0;
@@ -1850,10 +1831,8 @@ const bool kPortIconsPlayPrefetched = PrefetchPlay([] { PortIconsPlay(); });
 TEST(PlayTest, TheRegionScreenMarksACitysAirportAndSeaportWithTheirIcons)
 {
     const sPortIconsPlay& play = PortIconsPlay();
-    if (!play.plain.skipped.empty())
-        GTEST_SKIP() << play.plain.skipped;
-    if (!play.marked.skipped.empty())
-        GTEST_SKIP() << play.marked.skipped;
+    SKIP_UNLESS_PLAYED(play.plain);
+    SKIP_UNLESS_PLAYED(play.marked);
     ASSERT_EQ(play.ported, "") << play.plain.log;
     ASSERT_TRUE(play.read) << "no screenshots\n" << play.plain.log << play.marked.log;
     const struct
@@ -2023,8 +2002,7 @@ std::vector<std::string> RegionCityFiles(const fs::path& folder)
 TEST(PlayTest, ACityBroughtInFromAnotherRegionStandsOnTheChosenTile)
 {
     const sImportPlay& play = ImportPlay();
-    if (!play.run.skipped.empty())
-        GTEST_SKIP() << play.run.skipped;
+    SKIP_UNLESS_PLAYED(play.run);
     ASSERT_TRUE(play.read) << "no screenshots\n" << play.run.log;
     EXPECT_GT(DarkPixels(play.balloon, 500, 108, 600, 124), 40u) << "the balloon's new button";
     // Three folders: Varnholt, Kestrel and Downloads, at the folders' left, and nothing below.

@@ -216,8 +216,7 @@ const bool kMyPellPlayPrefetched = PrefetchPlay([] { MyPellPlay(); });
 TEST(PlayTest, TheMyPellPanelOffersTheDataSetsResidentsToMoveIn)
 {
     sMyPellPlay& play = MyPellPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.screensRead) << "no screenshots\n" << play.log;
     const auto pixel = [](const sScreen& screen, std::pair<Uint32, Uint32> point)
     { return screen.At(point.first, point.second); };
@@ -362,8 +361,7 @@ const bool kMyPellSignRunPrefetched = PrefetchPlay([] { MyPellSignRun(); });
 TEST(PlayTest, AGuidedResidentsSignStandsWhereThePlayerClickedWithTheirPicture)
 {
     const sGameRunResult& result = MyPellSignRun();
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
+    SKIP_UNLESS_PLAYED(result);
     sScreen before, sign;
     ASSERT_NO_FATAL_FAILURE(ReadShots(result, {{"before", &before}, {"sign", &sign}}));
     // The first resident's picture, and the post's grey.
@@ -475,8 +473,7 @@ const bool kMyPellVoicePlayPrefetched = PrefetchPlay([] { MyPellVoicePlay(); });
 TEST(PlayTest, AResidentWhoMovesInSaysSoInABalloonOverHerHead)
 {
     sMyPellVoicePlay& play = MyPellVoicePlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.afterRead) << play.log;
     EXPECT_EQ(BalloonMarks(play.before), 0u) << "a balloon before the resident moved in";
     EXPECT_GT(BalloonMarks(play.after), kPlayBalloonMarks) << "no balloon over the resident\n"
@@ -736,8 +733,7 @@ size_t PlayBalloonTextPixels(const sScreen& screen)
 TEST(PlayTest, WhileAHomeIsOfferedTheResidentsPortraitStandsLeftOfThePointer)
 {
     sMoveInPlay& play = MoveInPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_EQ(play.shots.count("movedin"), 1u) << play.log;
     ASSERT_NE(PlayDarkPixels(play.shots["movedin"], 35, 310, 140, 328), 0u)
         << "she never moved in, so no home was offered";
@@ -775,8 +771,7 @@ TEST(PlayTest, WhileAHomeIsOfferedTheResidentsPortraitStandsLeftOfThePointer)
 TEST(PlayTest, AResidentMovesIntoAHomeAndShowsItsPagesAndItsCar)
 {
     sMoveInPlay& play = MoveInPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_FALSE(play.home.empty()) << "no home grew\n" << play.log;
     for (const char* name : kPlayMoveInShots)
         ASSERT_EQ(play.shots.count(name), 1u) << "no screenshot " << name << "\n" << play.log;

@@ -179,8 +179,7 @@ const bool kBankruptPlayPrefetched = PrefetchPlay([] { BankruptPlay(); });
 TEST(PlayTest, ABankruptCityShowsTheFinalMessageAndItsOKEndsTheGameWithoutSaving)
 {
     const sBankruptPlay& play = BankruptPlay();
-    if (!play.run.skipped.empty())
-        GTEST_SKIP() << play.run.skipped;
+    SKIP_UNLESS_PLAYED(play.run);
     EXPECT_TRUE(fs::exists(play.run.folder / "drained_0.bmp")) << "the cheat took the funds";
     ASSERT_TRUE(play.read) << "no screenshot\n" << play.run.log;
     for (const auto& [x, y] : kPlayFinalMessagePoints)
@@ -253,8 +252,7 @@ const bool kSaveFailedPlayPrefetched = PrefetchPlay([] { SaveFailedPlay(); });
 TEST(PlayTest, AFailedSaveSaysSoAndTheCityGoesOn)
 {
     const sSaveFailedPlay& play = SaveFailedPlay();
-    if (!play.run.skipped.empty())
-        GTEST_SKIP() << play.run.skipped;
+    SKIP_UNLESS_PLAYED(play.run);
     ASSERT_TRUE(play.read) << "no screenshots\n" << play.run.log;
     ExpectMessageDialog(play.told, "the message");
     ExpectMessageClosed(play.after, "OK closed it");
@@ -369,8 +367,7 @@ const bool kReadOnlySavePlayPrefetched = PrefetchPlay([] { ReadOnlySavePlay(); }
 TEST(PlayTest, AScriptsSaveAnswersWhetherTheCityWasSaved)
 {
     const sReadOnlySavePlay& play = ReadOnlySavePlay();
-    if (!play.run.skipped.empty())
-        GTEST_SKIP() << play.run.skipped;
+    SKIP_UNLESS_PLAYED(play.run);
     EXPECT_EQ(play.firstSave, "first_0_true.bmp") << play.run.log;
     EXPECT_EQ(play.secondSave, "second_2_false.bmp") << play.run.log;
     ASSERT_TRUE(play.read) << "no screenshot\n" << play.run.log;
@@ -502,8 +499,7 @@ const bool kUnreadableCitiesPlayPrefetched = PrefetchPlay([] { UnreadableCitiesP
 TEST(PlayTest, CityFilesThatCannotBeReadAreNamedAndADamagedCitySaysSoAsItOpensEmpty)
 {
     const sUnreadableCitiesPlay& play = UnreadableCitiesPlay();
-    if (!play.run.skipped.empty())
-        GTEST_SKIP() << play.run.skipped;
+    SKIP_UNLESS_PLAYED(play.run);
     ASSERT_EQ(play.prepared, "");
     ASSERT_TRUE(play.read) << "no screenshots\n" << play.run.log;
     for (const sScreen* shot : {&play.listed, &play.opened})
@@ -635,8 +631,7 @@ const bool kCityPicturePlayPrefetched = PrefetchPlay([] { CityPicturePlay(); });
 TEST(PlayTest, ASavedCitysRegionPictureIsTakenFromTheCityItself)
 {
     const sCityPicturePlay& play = CityPicturePlay();
-    if (!play.run.skipped.empty())
-        GTEST_SKIP() << play.run.skipped;
+    SKIP_UNLESS_PLAYED(play.run);
     ASSERT_TRUE(play.pictures) << "no pictures in the save\n" << play.run.log;
     EXPECT_TRUE(play.secondPair) << "the built-in pictures have no second pair";
     const auto channel = [](Uint32 pixel, int shift)
@@ -835,8 +830,7 @@ const bool kWorldPlayPrefetched = PrefetchPlay([] { WorldPlay(); });
 TEST(PlayTest, AScriptedCityOfHomesShopsAndWorksGrowsSavesAndOpensAgain)
 {
     const sWorldPlay& play = WorldPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_EQ(play.snapshots.size(), 4u) << play.log;
     unsigned days = 0, buildings = 0;
     int residents = 0, shops = 0, works = 0, saved = 0, again = 0;
@@ -934,8 +928,7 @@ const bool kSavedLineRunPrefetched = PrefetchPlay([] { SavedLineRun(); });
 TEST(PlayTest, ASavedPowerLinesPolesStandAgainInTheOpenedCity)
 {
     const sGameRunResult& result = SavedLineRun();
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
+    SKIP_UNLESS_PLAYED(result);
     unsigned laidPoles = 0, saved = 1, openedPoles = 0;
     for (const fs::directory_entry& entry : fs::directory_iterator(result.folder))
     {
@@ -1074,8 +1067,7 @@ const bool kMissingModelRunPrefetched = PrefetchPlay([] { MissingModelRun(); });
 TEST(PlayTest, ACityWhoseBuildingHasNoModelOpensWithTheDialogListingIt)
 {
     const sGameRunResult& run = MissingModelRun();
-    if (!run.skipped.empty())
-        GTEST_SKIP() << run.skipped;
+    SKIP_UNLESS_PLAYED(run);
     sScreen dialog, closed;
     ASSERT_NO_FATAL_FAILURE(ReadShots(run, {{"dialog", &dialog}, {"closed", &closed}}));
     EXPECT_EQ(dialog.At(kMissingDialogPoint.first, kMissingDialogPoint.second), kPlayQuestionFill)

@@ -118,8 +118,7 @@ int Loudest(std::vector<Sint16>::const_iterator begin, std::vector<Sint16>::cons
 TEST(PlayTest, AButtonsClickIsHeardThroughTheGamesAudio)
 {
     sAudioPlay& play = AudioPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_FALSE(play.before.empty()) << "the output opened at the start\n" << play.errors;
     ASSERT_GT(play.all.size(), play.before.size()) << "the output kept going";
     // The region station's music may have begun meanwhile, at the music level, well below the
@@ -138,8 +137,7 @@ TEST(PlayTest, AButtonsClickIsHeardThroughTheGamesAudio)
 TEST(PlayTest, WithTheEffectsOffAButtonsClickIsNotHeard)
 {
     sAudioPlay& play = QuietAudioPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_FALSE(play.before.empty()) << "the output opened at the start\n" << play.errors;
     ASSERT_GT(play.all.size(), play.before.size()) << "the output kept going";
     const auto after = play.all.begin() + std::ptrdiff_t(play.before.size());
@@ -277,8 +275,7 @@ const bool kTrackPlayPrefetched = PrefetchPlay([] { TrackPlay(); });
 TEST(PlayTest, ChoosingTwoTilesPlaysTheTileSoundsTrackWithTwoDifferentTones)
 {
     sTrackPlay& play = TrackPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     const std::size_t frames = play.all.size() / 2;
     ASSERT_LT(play.firstClick, play.secondClick) << "the output kept going\n" << play.errors;
     ASSERT_LT(play.secondClick, frames) << play.errors;
@@ -352,8 +349,7 @@ const bool kAmbienceRunPrefetched = PrefetchPlay([] { AmbienceRun(); });
 TEST(PlayTest, TheBuildingsAroundTheListenerAreHeardThroughTheAmbience)
 {
     const sGameRunResult& play = AmbienceRun();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     // The two loops sound at once: each is found by the strength of its pitch. Both loop: the
     // hum is still heard twenty seconds after the city came up, as long as the buildings are.
     const std::vector<Sint16> output = AudioSamples(play.folder / "out.raw");
@@ -432,8 +428,7 @@ const bool kPlacedSoundRunPrefetched = PrefetchPlay([] { PlacedSoundRun(); });
 TEST(PlayTest, ACottageRightOfTheCameraIsHeardFromTheRightAndFainterFartherOut)
 {
     const sGameRunResult& play = PlacedSoundRun();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     // Zoomed out, the cottage is seen right of the screen's middle (close up it lies past the
     // screen's right edge), low on the view.
     sScreen far;
@@ -598,8 +593,7 @@ const bool kBirdsPlayPrefetched = PrefetchPlay([] { BirdsPlay(); });
 TEST(PlayTest, BirdsAreHeardOverTheTreesAroundTheListenerAndFadeWhenTheViewLeaves)
 {
     const sBirdsPlay& play = BirdsPlay();
-    if (!play.run.skipped.empty())
-        GTEST_SKIP() << play.run.skipped;
+    SKIP_UNLESS_PLAYED(play.run);
     ASSERT_EQ(play.trees, "15") << "the grove is planted\n" << play.run.log;
     const std::vector<double> levels = BirdBandLevels(play.all);
     // The marks as tenths of a second of stereo output.
@@ -708,8 +702,7 @@ const bool kTrafficSoundRunPrefetched = PrefetchPlay([] { TrafficSoundRun(); });
 TEST(PlayTest, TheCarsOnTheRoadAreHeardCloseUpAndFadeWhenTheViewZoomsOut)
 {
     const sGameRunResult& play = TrafficSoundRun();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     std::string nearName;
     for (const fs::directory_entry& entry : fs::directory_iterator(play.folder))
         if (entry.path().filename().string().rfind("near_", 0) == 0)
@@ -798,14 +791,11 @@ const bool kAudioOptionsRunPrefetched = PrefetchPlay([] { AudioOptionsRun(); });
 TEST(PlayTest, TheOptionsPanelOpensTheAudioOptionsWithTheStationsTracks)
 {
     const sGameRunResult& result = AudioOptionsRun();
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
-    const fs::path& folder = result.folder;
+    SKIP_UNLESS_PLAYED(result);
     const std::string& log = result.log;
     const std::string& errors = result.errors;
     sScreen audio, closed;
-    ASSERT_TRUE(audio.Read(folder / "audio.ppm")) << log;
-    ASSERT_TRUE(closed.Read(folder / "closed.ppm")) << log;
+    ASSERT_NO_FATAL_FAILURE(ReadShots(result, {{"audio", &audio}, {"closed", &closed}}));
     EXPECT_TRUE(NearColour(audio.At(kPlayAudioFillPoint.first, kPlayAudioFillPoint.second),
                            kPlayRegionDialogFill))
         << "the audio options' fill";
@@ -857,8 +847,7 @@ TEST(PlayTest, AClickOutsideAModalDialogSoundsTheWarning)
                  {"warning", LookLoud("inside", kPlayClickLeast, kPlayWarningSamples)},
                  {"outside", dialog}};
     const sGameRunResult result = RunGame(run);
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
+    SKIP_UNLESS_PLAYED(result);
     const std::vector<Sint16> opened = AudioSamples(result.folder / "opened.raw");
     const std::vector<Sint16> inside = AudioSamples(result.folder / "inside.raw");
     const std::vector<Sint16> outside = AudioSamples(result.folder / "outside.raw");
@@ -889,8 +878,7 @@ TEST(PlayTest, AClickOutsideAModalDialogSoundsTheWarning)
 TEST(PlayTest, TheRegionScreenPlaysTheRegionStationsMusic)
 {
     sAudioPlay& play = AudioPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_FALSE(play.all.empty()) << play.errors;
     size_t loud = 0;
     int peak = 0;
@@ -929,8 +917,7 @@ TEST(PlayTest, TheRadioPlaysMusicThroughThreeMinutesOfTheCity)
         run.body += std::string("wait_file '") + mark + ".bmp'\ncp \"$folder/out.raw\" \"$folder/" +
                     mark + ".raw\"\n";
     const sGameRunResult result = RunGame(run);
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
+    SKIP_UNLESS_PLAYED(result);
     const std::vector<Sint16> output = AudioSamples(result.folder / "out.raw");
     const std::size_t open = AudioSamples(result.folder / "open.raw").size();
     const std::size_t end = AudioSamples(result.folder / "end.raw").size();
@@ -971,8 +958,7 @@ TEST(PlayTest, AnEstablishedCityFadesOverToTheMayorsStation)
     run.body = "wait_started\n"
                "wait_file end.size\n";
     const sGameRunResult result = RunGame(run);
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
+    SKIP_UNLESS_PLAYED(result);
     const std::vector<Sint16> output = AudioSamples(result.folder / "out.raw");
     const std::size_t open = AudioMark(result.folder, "open");
     const std::size_t unestablished = AudioMark(result.folder, "unestablished");
@@ -1053,8 +1039,7 @@ TEST(PlayTest, TheRegionsAudioOptionsSilenceTheMusicAtOnceAndSaveIt)
              return level == 0;
          }}};
     const sGameRunResult result = RunGame(run);
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
+    SKIP_UNLESS_PLAYED(result);
     const std::vector<Sint16> before = AudioSamples(result.folder / "before.raw");
     const std::vector<Sint16> silenced = AudioSamples(result.folder / "silenced.raw");
     const std::vector<Sint16> later = AudioSamples(result.folder / "later.raw");
@@ -1091,10 +1076,10 @@ TEST(PlayTest, TheRegionsAudioOptionsSilenceTheMusicAtOnceAndSaveIt)
     // A second start with the first run's player folder stays silent on the region screen.
     const fs::path seed = FreshPlayFolder("vh-play-region-audio-user");
     fs::copy(result.user, seed, fs::copy_options::recursive);
-    sGameRun again;
-    again.folderName = "vh-play-region-audio-again";
-    again.arguments = " -audio:on";
-    again.environment = DiskAudioEnvironment(again.folderName) + " " + SeededEnvironment(seed);
+    sGameRun again{.folderName = "vh-play-region-audio-again",
+                   .arguments = " -audio:on",
+                   .environment =
+                       DiskAudioEnvironment(again.folderName) + " " + SeededEnvironment(seed)};
     // Twenty seconds of the region screen's sound, in which the station's music would have
     // begun.
     again.body = std::string("wait_started\nlook region ") + kPlayRegionLook +

@@ -210,10 +210,8 @@ TEST(PlayTest, AResidentialTaxOfTwentyPercentKeepsACitySmallerThanOneOfSeven)
 {
     const sTaxPlay& low = LowTaxPlay();
     const sTaxPlay& high = HighTaxPlay();
-    if (!low.skipped.empty())
-        GTEST_SKIP() << low.skipped;
-    if (!high.skipped.empty())
-        GTEST_SKIP() << high.skipped;
+    SKIP_UNLESS_PLAYED(low);
+    SKIP_UNLESS_PLAYED(high);
     EXPECT_EQ(low.rates, " 7 7 7") << low.log;
     EXPECT_EQ(high.rates, " 20 20 20") << high.log;
     ASSERT_EQ(low.residents.size(), static_cast<size_t>(kTaxMonths)) << low.log;
@@ -231,8 +229,7 @@ TEST(PlayTest, AResidentialTaxOfTwentyPercentKeepsACitySmallerThanOneOfSeven)
 TEST(PlayTest, AParkPlacedBesideABlockRaisesItsLandValueWithinAYear)
 {
     const sTaxPlay& play = LowTaxPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     EXPECT_EQ(play.park, "0") << "the park's placement";
     ASSERT_FALSE(play.before.empty()) << "no report before the park\n" << play.log;
     ASSERT_FALSE(play.after.empty()) << "no report a year after\n" << play.log;

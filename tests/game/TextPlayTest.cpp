@@ -159,8 +159,7 @@ const bool kFiguresPlayPrefetched = PrefetchPlay([] { FiguresPlay(); });
 TEST(PlayTest, TheFundsDateAndBudgetFiguresShowTheHolesOfTheirDigits)
 {
     const sCityPlay& play = FiguresPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
     const sScreen& screen = play.screen;
     ASSERT_EQ(screen.width, 640u);

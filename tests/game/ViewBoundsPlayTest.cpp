@@ -73,12 +73,11 @@ const sGameRunResult& ViewShareRun(size_t index)
         [index]
         {
             const sViewShareRun& share = kViewShareRuns[index];
-            sGameRun run;
-            run.folderName = "vh-play-view-share-" + std::to_string(index);
-            run.pointer = true;
-            run.environment = kPlayQuietEnvironment;
-            run.screen = share.screen;
-            run.seconds = 600;
+            sGameRun run{.folderName = "vh-play-view-share-" + std::to_string(index),
+                         .environment = kPlayQuietEnvironment,
+                         .pointer = true,
+                         .screen = share.screen,
+                         .seconds = 600};
             const std::string world = std::to_string(share.cells * 16);
             run.lua = "vyrapp.LoadCity(\"\", \"" + std::string(share.size) +
                       "\", \"empty\")\n"
@@ -171,8 +170,7 @@ TEST_P(ViewSharePlayTest, TheViewShowsAShareOfTheCitysGroundAfterEveryDrag)
 {
     const sViewShareRun& share = kViewShareRuns[GetParam()];
     const sGameRunResult& run = ViewShareRun(GetParam());
-    if (!run.skipped.empty())
-        GTEST_SKIP() << run.skipped;
+    SKIP_UNLESS_PLAYED(run);
     double least = 1.0;
     int leastStep = 0;
     for (int step = 1; step <= kViewShareSteps; ++step)

@@ -132,8 +132,7 @@ TEST(PlayWaits, ARunDoesNotStartWhenItsShardsTimeIsSpent)
     const std::string kept = given ? given : "";
     setenv("VH_TEST_SHARD_ENDS", std::to_string(std::time(nullptr) + 30).c_str(), 1);
     const sGameRunResult result = RunWaits("spent", "", "screen");
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
+    SKIP_UNLESS_PLAYED(result);
     if (given)
         setenv("VH_TEST_SHARD_ENDS", kept.c_str(), 1);
     else

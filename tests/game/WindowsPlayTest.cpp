@@ -85,8 +85,7 @@ const bool kBudgetPlayPrefetched = PrefetchPlay([] { BudgetPlay(); });
 TEST(PlayTest, TheMayorPanelsBudgetButtonOpensTheBudgetWindow)
 {
     sCityPlay& play = BudgetPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     // The dialogs run modally; the script takes its snapshots between its clicks.
     std::vector<std::string> snapshots = play.snapshots;
     std::sort(snapshots.begin(), snapshots.end());
@@ -115,14 +114,10 @@ TEST(PlayTest, TheDetailedBudgetPanelComesOverTheCityPanelsOnASmallScreen)
 {
     constexpr std::pair<Uint32, Uint32> kPaper = {200, 300}, kUnderPanel = {60, 340},
                                         kMonthButton = {24, 370}, kClose = {283, 403};
-    sGameRun run;
-    run.folderName = "vh-play-budget-front";
-    run.pointer = true;
-    run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-              "vyrapp.GameDelay(\"time\", 1000)\n"
-              "vyrapp.KWWinClickButton(65, 0)\n"
-              "vyrapp.GameDelay(\"frames\", 10)\n"
-              "vyrapp.KWWinClickButton(\"0xaa3ac40e\", 0)\n";
+    sGameRun run{.folderName = "vh-play-budget-front", .pointer = true};
+    run.lua = EmptyCityLua() + "vyrapp.KWWinClickButton(65, 0)\n"
+                               "vyrapp.GameDelay(\"frames\", 10)\n"
+                               "vyrapp.KWWinClickButton(\"0xaa3ac40e\", 0)\n";
     run.body = "look detailed\n"
                "xdotool mousemove " +
                ScreenPoint(kClose) +
@@ -133,11 +128,9 @@ TEST(PlayTest, TheDetailedBudgetPanelComesOverTheCityPanelsOnASmallScreen)
         LookAll({LookPixel(kPaper, kPlayDialogFill), LookPixel(kUnderPanel, kPlayDialogFill),
                  LookPixel(kMonthButton, 0xc0c0c0)});
     const sGameRunResult ran = RunGame(run);
-    if (!ran.skipped.empty())
-        GTEST_SKIP() << ran.skipped;
+    SKIP_UNLESS_PLAYED(ran);
     sScreen detailed, closed;
-    ASSERT_TRUE(detailed.Read(ran.folder / "detailed.ppm")) << ran.log;
-    ASSERT_TRUE(closed.Read(ran.folder / "closed.ppm")) << ran.log;
+    ASSERT_NO_FATAL_FAILURE(ReadShots(ran, {{"detailed", &detailed}, {"closed", &closed}}));
     ASSERT_EQ(detailed.width, 640u);
     for (const auto& [x, y] : {kPaper, kUnderPanel})
         EXPECT_EQ(detailed.At(x, y), kPlayDialogFill)
@@ -204,8 +197,7 @@ const bool kDetailPlayPrefetched = PrefetchPlay([] { DetailPlay(); });
 TEST(PlayTest, ThePoliceAndFireButtonOpensTheDepartmentTable)
 {
     const sCityPlay& play = DetailPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
     const sScreen& screen = play.screen;
     ASSERT_EQ(screen.width, 640u);
@@ -262,9 +254,7 @@ sOptionsPlay& OptionsPlay()
         sOptionsPlay play;
         const auto at = ScreenPoint;
         const std::string fill = at(kPlayOptionsFillPoint) + " " + Hex(kPlayRegionDialogFill);
-        sGameRun run;
-        run.folderName = "vh-play-options";
-        run.pointer = true;
+        sGameRun run{.folderName = "vh-play-options", .pointer = true};
         run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
         // The city screen (the loading screen's green passes for ground), then the panel and
         // its button.
@@ -332,8 +322,7 @@ const bool kOptionsPlayPrefetched = PrefetchPlay([] { OptionsPlay(); });
 TEST(PlayTest, ThePlayOptionsKeepTheSwitchesAfterOK)
 {
     sOptionsPlay& play = OptionsPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.screensRead) << "no screenshots\n" << play.log;
     for (const sScreen* screen : {&play.first, &play.second})
         EXPECT_TRUE(NearColour(screen->At(kPlayOptionsFillPoint.first, kPlayOptionsFillPoint.second),
@@ -390,11 +379,10 @@ const sGameRunResult& DialogKeysRun()
 {
     static const sGameRunResult result = []
     {
-        sGameRun run;
-        run.folderName = "vh-play-dialog-keys";
-        run.pointer = true;
-        run.tips = true;
-        run.environment = kPlayQuietEnvironment;
+        sGameRun run{.folderName = "vh-play-dialog-keys",
+                     .environment = kPlayQuietEnvironment,
+                     .pointer = true,
+                     .tips = true};
         run.lua = EstablishedCityLua();
         run.body =
             WaitFor("start", kPlayTipsPage, 0xffffff, "!=") +
@@ -445,8 +433,7 @@ const bool kDialogKeysRunPrefetched = PrefetchPlay([] { DialogKeysRun(); });
 TEST(PlayTest, AfterEveryDialogOfTheCityScreenTheViewTakesTheKeysAgain)
 {
     const sGameRunResult& run = DialogKeysRun();
-    if (!run.skipped.empty())
-        GTEST_SKIP() << run.skipped;
+    SKIP_UNLESS_PLAYED(run);
     std::map<std::string, size_t> changed;
     std::istringstream lines(ReadAll(run.folder / "view-keys.txt"));
     std::string name, way;
@@ -493,12 +480,11 @@ const sGameRunResult& TallDialogsRun()
 {
     static const sGameRunResult result = []
     {
-        sGameRun run;
-        run.folderName = "vh-play-tall-dialogs";
-        run.pointer = true;
-        run.tips = true;
-        run.screen = "1024x768x24";
-        run.environment = kPlayQuietEnvironment;
+        sGameRun run{.folderName = "vh-play-tall-dialogs",
+                     .environment = kPlayQuietEnvironment,
+                     .pointer = true,
+                     .tips = true,
+                     .screen = "1024x768x24"};
         run.lua = EstablishedCityLua();
         const auto open = [](const char* name, std::pair<Uint32, Uint32> fill, Uint32 colour)
         { return WaitFor(name, Centred(fill), colour, "!=") + "sleep 1; shoot " + name + "\n"; };
@@ -536,8 +522,7 @@ const bool kTallDialogsRunPrefetched = PrefetchPlay([] { TallDialogsRun(); });
 TEST(PlayTest, OnALargerScreenTheDialogsStandInItsMiddle)
 {
     const sGameRunResult& run = TallDialogsRun();
-    if (!run.skipped.empty())
-        GTEST_SKIP() << run.skipped;
+    SKIP_UNLESS_PLAYED(run);
     // Each with a point of its fill, and one more near its layout's top left or bottom left,
     // which a dialog left where its layout alone puts it would cover.
     const struct
@@ -610,8 +595,7 @@ const bool kDemandPlayPrefetched = PrefetchPlay([] { DemandPlay(); });
 TEST(PlayTest, TheControlBarShowsTheDemandIndicators)
 {
     const sCityPlay& play = DemandPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
     ASSERT_EQ(play.screen.height, 480u);
     // A new city wants homes, shops and factories, so each bar rises from the middle line.
@@ -677,8 +661,7 @@ const bool kDealsPlayPrefetched = PrefetchPlay([] { DealsPlay(); });
 TEST(PlayTest, TheNeighbourDealsButtonShowsTheNoticeWithoutNeighbours)
 {
     const sCityPlay& play = DealsPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
     const sScreen& screen = play.screen;
     ASSERT_EQ(screen.width, 640u);
@@ -760,10 +743,9 @@ const sOrdinancesPlay& OrdinancesPlay()
 {
     static const sOrdinancesPlay play = []
     {
-        sGameRun run;
-        run.folderName = "vh-play-ordinances";
-        run.pointer = true;
-        run.environment = "ASAN_OPTIONS=detect_leaks=0";
+        sGameRun run{.folderName = "vh-play-ordinances",
+                     .environment = "ASAN_OPTIONS=detect_leaks=0",
+                     .pointer = true};
         run.lua = "local function press(id) local r = vyrapp.KWWinClickButton(id, 0)\n"
                   "  vyrapp.GameDelay(\"frames\", 10) return tostring(r) end\n"
                   "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
@@ -859,8 +841,7 @@ const bool kOrdinancesPlayPrefetched = PrefetchPlay([] { OrdinancesPlay(); });
 TEST(PlayTest, TheOrdinancesDialogListsTheDataSetsOrdinancesAndOKEnactsTheTickedOne)
 {
     const sOrdinancesPlay& play = OrdinancesPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.read) << "no screenshot\n" << play.log;
     const Uint32 incomeRow = kPlayOrdinanceIncomeBox.second;
     const Uint32 expenseRow = kPlayOrdinanceExpenseBox.second;
@@ -974,9 +955,7 @@ const sGameRunResult& DraggedDialogRun()
         // The dialog's left edge lies at 170, its fill from 171; the frame is 4 pixels wide.
         const Sint32 edgeX = 172, edgeY = 190;
         const Sint32 left = 170 + kDragDX, top = 104 + kDragDY;
-        sGameRun run;
-        run.folderName = "vh-play-dialog-drag";
-        run.pointer = true;
+        sGameRun run{.folderName = "vh-play-dialog-drag", .pointer = true};
         run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
         run.body = "wait_city screen\n"
                    "xdotool mousemove " +
@@ -1051,13 +1030,11 @@ const bool kDraggedDialogRunPrefetched = PrefetchPlay([] { DraggedDialogRun(); }
 TEST(PlayTest, TheNamingDialogIsDraggedByItsFrameAndTypedIntoWhereItLies)
 {
     const sGameRunResult& result = DraggedDialogRun();
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
+    SKIP_UNLESS_PLAYED(result);
     sScreen naming, dragged, typed, closed;
-    ASSERT_TRUE(naming.Read(result.folder / "naming.ppm")) << result.log;
-    ASSERT_TRUE(dragged.Read(result.folder / "dragged.ppm")) << result.log;
-    ASSERT_TRUE(typed.Read(result.folder / "typed.ppm")) << result.log;
-    ASSERT_TRUE(closed.Read(result.folder / "closed.ppm")) << result.log;
+    ASSERT_NO_FATAL_FAILURE(ReadShots(
+        result,
+        {{"naming", &naming}, {"dragged", &dragged}, {"typed", &typed}, {"closed", &closed}}));
     const sPlayBox before = FillBox(naming, kPlayDialogFill);
     const sPlayBox after = FillBox(dragged, kPlayDialogFill);
     ASSERT_LT(before.left, before.right) << "no dialog";
@@ -1157,8 +1134,7 @@ const bool kDialogOverTipsRunPrefetched = PrefetchPlay([] { DialogOverTipsRun();
 TEST(PlayTest, TheNamingDialogStandsAboveTipsAndItsFoundButtonFoundsTheCity)
 {
     const sGameRunResult& result = DialogOverTipsRun();
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
+    SKIP_UNLESS_PLAYED(result);
     sScreen tips, naming, founded, closed;
     ASSERT_NO_FATAL_FAILURE(ReadShots(
         result,
@@ -1230,9 +1206,7 @@ const sRecorderPlay& RecorderPlay()
 {
     static const sRecorderPlay play = [] {
         sRecorderPlay play;
-        sGameRun run;
-        run.folderName = "vh-play-recorder";
-        run.pointer = true;
+        sGameRun run{.folderName = "vh-play-recorder", .pointer = true};
         // The recorder keeps its folder in the program's settings file and takes a kept one
         // again: the folder of an earlier run is forgotten, so that this run's player folder is
         // the one used.
@@ -1244,11 +1218,9 @@ const sRecorderPlay& RecorderPlay()
                 lines += line + "\n";
         if (fs::exists(settings))
             std::ofstream(settings, std::ios::trunc) << lines;
-        run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.ExecuteCheat(\"Capturer\")\n"
-                  "vyrapp.GameDelay(\"frames\", 10)\n"
-                  "vyrapp.TakeSnapshot(\"opened.bmp\", 0, 0, 8, 8)\n";
+        run.lua = EmptyCityLua() + "vyrapp.ExecuteCheat(\"Capturer\")\n"
+                                   "vyrapp.GameDelay(\"frames\", 10)\n"
+                                   "vyrapp.TakeSnapshot(\"opened.bmp\", 0, 0, 8, 8)\n";
         const std::string start = std::to_string(kPlayRecorderStartX) + " " +
                                   std::to_string(kPlayRecorderStartY);
         run.body = "wait_started\n"
@@ -1320,8 +1292,7 @@ const bool kRecorderPlayPrefetched = PrefetchPlay([] { RecorderPlay(); });
 TEST(PlayTest, TheRecorderCodeOpensTheAnimationRecorderWhichRecordsAndAsks)
 {
     const sRecorderPlay& play = RecorderPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.screensRead) << play.log;
     EXPECT_TRUE(NearColour(play.open.At(250, 15), kPlayRecorderFill))
         << Hex(play.open.At(250, 15));
@@ -1371,9 +1342,7 @@ sGraphicsPlay& GraphicsPlay()
 {
     static sGraphicsPlay play = []
     {
-        sGameRun run;
-        run.folderName = "vh-play-graphics";
-        run.pointer = true;
+        sGameRun run{.folderName = "vh-play-graphics", .pointer = true};
         // The region screen's graphics button, the low shadows and the accept button.
         run.body = "wait_started\n"
                    "wait_for region 100 440 " +
@@ -1444,8 +1413,7 @@ const bool kClockPlayPrefetched = PrefetchPlay([] { ClockPlay(); });
 TEST(PlayTest, TheGraphicOptionsAreSavedAndTheClockOpensWithTheCity)
 {
     sGraphicsPlay& graphics = GraphicsPlay();
-    if (!graphics.run.skipped.empty())
-        GTEST_SKIP() << graphics.run.skipped;
+    SKIP_UNLESS_PLAYED(graphics.run);
     const fs::path folder = PlayFolder("vh-play-graphics");
     sScreen dialog;
     ASSERT_TRUE(dialog.Read(folder / "graphics.ppm")) << graphics.run.log;
@@ -1464,8 +1432,7 @@ TEST(PlayTest, TheGraphicOptionsAreSavedAndTheClockOpensWithTheCity)
     ExpectCleanRun(graphics.run.log, graphics.run.errors);
 
     sGameRunResult& clock = ClockPlay();
-    if (!clock.skipped.empty())
-        GTEST_SKIP() << clock.skipped;
+    SKIP_UNLESS_PLAYED(clock);
     sScreen screen;
     ASSERT_TRUE(screen.Read(clock.folder / "screen.ppm")) << clock.log;
     constexpr Uint32 kClockFace = kClockWindowFace;
@@ -1529,10 +1496,9 @@ const sPlantDetailPlay& PlantDetailPlay()
 {
     static const sPlantDetailPlay play = []
     {
-        sGameRun run;
-        run.folderName = "vh-play-plant-detail";
-        run.pointer = true;
-        run.environment = "ASAN_OPTIONS=detect_leaks=0";
+        sGameRun run{.folderName = "vh-play-plant-detail",
+                     .environment = "ASAN_OPTIONS=detect_leaks=0",
+                     .pointer = true};
         run.lua = "local function press(id) local r = vyrapp.KWWinClickButton(id, 0)\n"
                   "  vyrapp.GameDelay(\"frames\", 10) return tostring(r) end\n"
                   "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
@@ -1576,8 +1542,7 @@ const bool kPlantDetailPlayPrefetched = PrefetchPlay([] { PlantDetailPlay(); });
 TEST(PlayTest, ThePowerDetailShowsThePlantsLoad)
 {
     const sPlantDetailPlay& play = PlantDetailPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.read) << "no screenshot\n" << play.log;
     ASSERT_EQ(play.detail.width, 640u);
     EXPECT_EQ(PlayDarkPixels(play.table, 205, 228, 260, 242), 0u);
@@ -1593,8 +1558,7 @@ TEST(PlayTest, ThePowerDetailShowsThePlantsLoad)
 TEST(PlayTest, TheUtilitiesTableAndThePowerDetailShowTheirNames)
 {
     const sPlantDetailPlay& play = PlantDetailPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.read) << "no screenshot\n" << play.log;
     ASSERT_EQ(play.table.width, 640u);
     EXPECT_GT(PlayDarkPixels(play.table, 80, 92, 140, 108), 10u) << "the group's title";
@@ -1652,9 +1616,8 @@ sRendererPlay& RendererPlay()
         const Uint8* bytes = preferences.GetBytes();
         WritePlaySettings(seed / "Varnholt 4.cfg",
                           std::vector<Uint8>(bytes, bytes + cVYRPreferences::kSize));
-        sGameRun run;
-        run.folderName = "vh-play-renderer";
-        run.environment = "VH_SEEDED=\"$(cp -a '" + seed.string() + "/.' user/)\"";
+        sGameRun run{.folderName = "vh-play-renderer",
+                     .environment = "VH_SEEDED=\"$(cp -a '" + seed.string() + "/.' user/)\""};
         // As in the tips' run, each click's dialog runs from the frame's own loop.
         run.lua = "local function press(id) local r = vyrapp.KWWinClickButton(id, 0)\n"
                   "  coroutine.yield() vyrapp.GameDelay(\"frames\", 10) coroutine.yield()\n"
@@ -1691,10 +1654,7 @@ sRendererPlay& RendererPlay()
         if (!made.run.skipped.empty())
             return made;
         const fs::path& folder = made.run.folder;
-        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-            if (entry.path().extension() == ".bmp")
-                made.snapshots.push_back(entry.path().filename().string());
-        std::sort(made.snapshots.begin(), made.snapshots.end());
+        made.snapshots = PlaySnapshotNames(folder);
         made.settings = ReadPlaySettings(made.run.user / "Varnholt 4.cfg");
         made.read = made.options.Read(folder / "options.ppm") &&
                     made.confirming.Read(folder / "confirming.ppm") &&
@@ -1712,8 +1672,7 @@ const bool kRendererPlayPrefetched = PrefetchPlay([] { RendererPlay(); });
 TEST(PlayTest, ANewRendererInTheGraphicOptionsAsksForConfirmationBeforeItIsSaved)
 {
     sRendererPlay& play = RendererPlay();
-    if (!play.run.skipped.empty())
-        GTEST_SKIP() << play.run.skipped;
+    SKIP_UNLESS_PLAYED(play.run);
     EXPECT_EQ(play.snapshots, (std::vector<std::string>{"applied_0.bmp", "confirming_0.bmp",
                                                          "options_0_0.bmp"}))
         << play.run.log;
@@ -1736,8 +1695,7 @@ TEST(PlayTest, ANewRendererInTheGraphicOptionsAsksForConfirmationBeforeItIsSaved
 TEST(PlayTest, ThePowerDetailDrawsThePlantsName)
 {
     const sPlantDetailPlay& play = PlantDetailPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.read) << "no screenshot\n" << play.log;
     ASSERT_EQ(play.detail.width, 640u);
     EXPECT_GT(PlayDarkPixels(play.detail, 28, 228, 110, 244), 20u) << "the plant's name";
@@ -1756,12 +1714,11 @@ const sGameRunResult& PlantCameraRun()
 {
     static const sGameRunResult result = []
     {
-        sGameRun run;
-        run.folderName = "vh-play-plant-camera";
-        run.pointer = true;
-        run.netPort = true;
-        run.arguments = " -NetCommandGenerator:on";
-        run.environment = "ASAN_OPTIONS=detect_leaks=0";
+        sGameRun run{.folderName = "vh-play-plant-camera",
+                     .arguments = " -NetCommandGenerator:on",
+                     .environment = "ASAN_OPTIONS=detect_leaks=0",
+                     .pointer = true,
+                     .netPort = true};
         run.lua = "local function press(id) local r = vyrapp.KWWinClickButton(id, 0)\n"
                   "  vyrapp.GameDelay(\"frames\", 10) return tostring(r) end\n"
                   "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
@@ -1819,11 +1776,9 @@ const bool kPlantCameraRunPrefetched = PrefetchPlay([] { PlantCameraRun(); });
 TEST(PlayTest, AClickOnABuildingsNameInTheDepartmentDetailMovesTheCameraThere)
 {
     const sGameRunResult& result = PlantCameraRun();
-    if (!result.skipped.empty())
-        GTEST_SKIP() << result.skipped;
+    SKIP_UNLESS_PLAYED(result);
     sScreen detail, moved;
-    ASSERT_TRUE(detail.Read(result.folder / "detail.ppm")) << result.log;
-    ASSERT_TRUE(moved.Read(result.folder / "moved.ppm")) << result.log;
+    ASSERT_NO_FATAL_FAILURE(ReadShots(result, {{"detail", &detail}, {"moved", &moved}}));
     EXPECT_GT(PlayDarkPixels(detail, 28, 228, 110, 244), 20u) << "the plant's name";
     EXPECT_GT(PlayDarkPixels(moved, 28, 228, 110, 244), 20u) << "the detail stays open";
     const std::optional<std::array<float, 3>> from =
@@ -1888,10 +1843,9 @@ const sCancelDetailPlay& CancelDetailPlay()
     {
         const auto at = [](Uint32 x, Uint32 y)
         { return std::to_string(x) + " " + std::to_string(y); };
-        sGameRun run;
-        run.folderName = "vh-play-detail-cancel";
-        run.pointer = true;
-        run.environment = "ASAN_OPTIONS=detect_leaks=0";
+        sGameRun run{.folderName = "vh-play-detail-cancel",
+                     .environment = "ASAN_OPTIONS=detect_leaks=0",
+                     .pointer = true};
         // The table's run holds the script until Cancel ends it; the script then opens the
         // table again.
         run.lua = "local function press(id) local r = vyrapp.KWWinClickButton(id, 0)\n"
@@ -1958,10 +1912,7 @@ const sCancelDetailPlay& CancelDetailPlay()
         result.read = result.opened.Read(ran.folder / "opened.ppm") &&
                       result.dragged.Read(ran.folder / "dragged.ppm") &&
                       result.again.Read(ran.folder / "again.ppm");
-        for (const fs::directory_entry& entry : fs::directory_iterator(ran.folder))
-            if (entry.path().extension() == ".bmp")
-                result.snapshots.push_back(entry.path().filename().string());
-        std::sort(result.snapshots.begin(), result.snapshots.end());
+        result.snapshots = PlaySnapshotNames(ran.folder);
         return result;
     }();
     return play;
@@ -1987,8 +1938,7 @@ size_t PlayGroovePixels(const sScreen& screen, Uint32 top, Uint32 bottom)
 TEST(PlayTest, CancelInTheDepartmentTablePutsTheFundingBack)
 {
     const sCancelDetailPlay& play = CancelDetailPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.read) << "no screenshot\n" << play.log;
     EXPECT_EQ(play.snapshots, (std::vector<std::string>{"closed_0.bmp", "opening.bmp"}));
     const Uint32 before = PlayThumbLeft(play.opened, kPlayTableRowPolice);
@@ -2009,8 +1959,7 @@ TEST(PlayTest, CancelInTheDepartmentTablePutsTheFundingBack)
 TEST(PlayTest, TheDepartmentTableMarksFullFundingWithATick)
 {
     const sCancelDetailPlay& play = CancelDetailPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.read) << "no screenshot\n" << play.log;
     const auto green = [](Uint32 rgb)
     {
@@ -2054,12 +2003,11 @@ const sStillPlay& StillPlay()
 {
     static const sStillPlay play = []
     {
-        sGameRun run;
-        run.folderName = "vh-play-detail-still";
-        run.pointer = true;
-        run.netPort = true;
-        run.arguments = " -NetCommandGenerator:on";
-        run.environment = "ASAN_OPTIONS=detect_leaks=0";
+        sGameRun run{.folderName = "vh-play-detail-still",
+                     .arguments = " -NetCommandGenerator:on",
+                     .environment = "ASAN_OPTIONS=detect_leaks=0",
+                     .pointer = true,
+                     .netPort = true};
         // The table's run holds the script from the frame after the click until Cancel ends
         // it, so that the date read before the click and after the run brackets the table's
         // time, and a frame at most besides.
@@ -2125,8 +2073,7 @@ const bool kStillPlayPrefetched = PrefetchPlay([] { StillPlay(); });
 TEST(PlayTest, TheSimulationStandsStillWhileTheDepartmentTableIsOpen)
 {
     const sStillPlay& play = StillPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_EQ(play.snapshots.size(), 2u) << play.log;
     int after = -1, open = -1;
     ASSERT_EQ(std::sscanf(play.snapshots[0].c_str(), "after_%d.bmp", &after), 1)
@@ -2147,8 +2094,7 @@ TEST(PlayTest, TheSimulationStandsStillWhileTheDepartmentTableIsOpen)
 TEST(PlayTest, TheFundingSlidersDrawTheSliderPicture)
 {
     const sCancelDetailPlay& play = CancelDetailPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.read) << "no screenshot\n" << play.log;
     for (Uint32 row : {kPlayTableRowFire, kPlayTableRowPolice, kPlayTableRowJails})
     {
@@ -2203,8 +2149,7 @@ const bool kTransportTablePlayPrefetched = PrefetchPlay([] { TransportTablePlay(
 TEST(PlayTest, TheTransportationTableNamesItsLineItems)
 {
     const sCityPlay& play = TransportTablePlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
     ASSERT_EQ(play.screen.width, 640u);
     for (Uint32 top : {155u, 173u, 191u})
@@ -2254,8 +2199,7 @@ const bool kTaxDialogPlayPrefetched = PrefetchPlay([] { TaxDialogPlay(); });
 TEST(PlayTest, TheTaxDialogsSpinnersAndButtonsDrawTheControlPictures)
 {
     const sCityPlay& play = TaxDialogPlay();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
     const sScreen& screen = play.screen;
     ASSERT_EQ(screen.width, 640u);
@@ -2325,10 +2269,9 @@ const sGameRunResult& ScriptDebuggerRun()
 {
     static const sGameRunResult result = []
     {
-        sGameRun run;
-        run.folderName = "vh-play-script-debugger";
-        run.pointer = true;
-        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        sGameRun run{.folderName = "vh-play-script-debugger",
+                     .environment = kPlayQuietEnvironment,
+                     .pointer = true};
         // A yield waits one frame and leaves the game's input to the player.
         run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
                   "local frames = 0\n"
@@ -2390,8 +2333,7 @@ const bool kScriptDebuggerRunPrefetched = PrefetchPlay([] { ScriptDebuggerRun();
 TEST(PlayTest, ControlXOpensTheScriptListAndItsViewOpensTheWatchPanelByMouse)
 {
     const sGameRunResult& play = ScriptDebuggerRun();
-    if (!play.skipped.empty())
-        GTEST_SKIP() << play.skipped;
+    SKIP_UNLESS_PLAYED(play);
     sScreen list, view, watch, closed, again;
     for (const auto& [screen, name] : {std::pair{&list, "list"},
                                        {&view, "view"},
@@ -2426,11 +2368,10 @@ const sGameRunResult& TallDebuggerRun()
 {
     static const sGameRunResult result = []
     {
-        sGameRun run;
-        run.folderName = "vh-play-tall-debugger";
-        run.pointer = true;
-        run.screen = "1024x768x24";
-        run.environment = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0";
+        sGameRun run{.folderName = "vh-play-tall-debugger",
+                     .environment = kPlayQuietEnvironment,
+                     .pointer = true,
+                     .screen = "1024x768x24"};
         run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
                   "while true do\n"
                   "  coroutine.yield()\n"
@@ -2466,8 +2407,7 @@ const bool kTallDebuggerRunPrefetched = PrefetchPlay([] { TallDebuggerRun(); });
 TEST(PlayTest, OnALargerScreenTheScriptDebuggerStandsInItsMiddle)
 {
     const sGameRunResult& run = TallDebuggerRun();
-    if (!run.skipped.empty())
-        GTEST_SKIP() << run.skipped;
+    SKIP_UNLESS_PLAYED(run);
     // A point of each window's fill, and a point that the window would cover where its layout
     // alone puts it but not once it stands in the middle.
     const struct
@@ -2490,8 +2430,7 @@ TEST(PlayTest, OnALargerScreenTheScriptDebuggerStandsInItsMiddle)
     // The watch panel's title bar stands over the view where it stands on the smallest screen,
     // once both are in the middle.
     sScreen view, watch;
-    ASSERT_TRUE(view.Read(run.folder / "view.ppm")) << run.log;
-    ASSERT_TRUE(watch.Read(run.folder / "watch.ppm")) << run.log;
+    ASSERT_NO_FATAL_FAILURE(ReadShots(run, {{"view", &view}, {"watch", &watch}}));
     const auto [tx, ty] = Centred(kDebuggerWatchTitle);
     EXPECT_NE(watch.At(tx, ty), view.At(tx, ty)) << "the title bar";
     const auto [fx, fy] = Centred({344, 300});
