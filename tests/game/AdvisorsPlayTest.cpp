@@ -128,8 +128,8 @@ const sGameRunResult& TutorialRun()
                    "cp \"$user/Varnholt 4.cfg\" \"$folder/started.cfg\"\n"
                    // The window's close button asks whether to end the tutorial; Go on keeps it.
                    "xdotool mousemove 624 13; sleep 0.5; xdotool click 1\n"
-                   "look asked\n"
-                   "xdotool mousemove 603 167; sleep 0.5; xdotool click 1\n"
+                   "look asked\n" +
+                   ClickAt(603, 167, "") +
                    "look kept\n"
                    "ask 'PlaceZone 1 20 20 27 23\\n' \"$folder/zoned.txt\" 120\n"
                    "look road\n"
@@ -307,15 +307,12 @@ const sGameRunResult& AdviceRowsRun()
         // The Mayor tab, then the advice window's button that opens the full list.
         run.body = "wait_file ready.bmp\n"
                    "wait_bar city\n" +
-                   ClickAt(kPlayMayorX, kPlayMayorY, "") +
-                   "look panel\n"
-                   "xdotool mousemove 279 264; sleep 0.5; xdotool click 1\n"
+                   ClickAt(kPlayMayorX, kPlayMayorY, "") + "look panel\n" + ClickAt(279, 264, "") +
                    "look list\n"
                    // The row's title opens it; its close cell takes the advice away.
                    "xdotool mousemove 95 44; sleep 0.5; xdotool click 1\n"
-                   "look opened\n"
-                   "xdotool mousemove 290 44; sleep 0.5; xdotool click 1\n"
-                   "look closed\n";
+                   "look opened\n" +
+                   ClickAt(290, 44, "") + "look closed\n";
         run.looks = {
             {"panel", LookPixel(kPlayMayorPanelPoint, kPlayPanelFill)},
             {"list",
@@ -995,13 +992,13 @@ const sWarningsPlay& BareWarningsPlay()
         // its accept button, as the tax play types them.
         "while [ ! -f \"$folder/taxes.open\" ] && kill -0 $pid 2>/dev/null; do sleep 1; done\n"
         "wait_for screen 500 240 FAF6DC !=\n"
-        "sleep 1\n"
-        "xdotool mousemove 340 82; sleep 0.3; xdotool click 1; sleep 0.3\n"
-        "xdotool key End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace\n"
-        "xdotool type 14; xdotool key Return; sleep 0.3\n"
-        "xdotool type 14; xdotool key Return; sleep 0.3\n"
-        "xdotool type 14; xdotool key Return; sleep 0.3\n"
-        "xdotool mousemove 410 449; sleep 0.3; xdotool click 1; sleep 1\n",
+        "sleep 1\n" +
+            ClickAt(340, 82, "0.3", 1, "0.3") +
+            "xdotool key End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace\n"
+            "xdotool type 14; xdotool key Return; sleep 0.3\n"
+            "xdotool type 14; xdotool key Return; sleep 0.3\n"
+            "xdotool type 14; xdotool key Return; sleep 0.3\n" +
+            ClickAt(410, 449, "1", 1, "0.3"),
         true);
     return play;
 }

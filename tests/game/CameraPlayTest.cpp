@@ -91,8 +91,8 @@ const sGameRunResult& MinimapCameraRun()
         // it.
         run.body =
             "wait_file 'ready_*.bmp'\n"
-            "look before\n"
-            "xdotool mousemove 505 307; sleep 0.3; xdotool click 1\n"
+            "look before\n" +
+            ClickAt(505, 307, "", 1, "0.3") +
             "look clicked\n"
             "touch \"$folder/click.go\"\n"
             "wait_file 'clicked_*.bmp'\n"
@@ -104,8 +104,8 @@ const sGameRunResult& MinimapCameraRun()
             "wait_file 'dragged_*.bmp'\n"
             "touch \"$folder/turn.go\"\n"
             "wait_file 'turned_*.bmp'\n"
-            "look turned\n"
-            "xdotool mousemove 513 363; sleep 0.3; xdotool click 1\n"
+            "look turned\n" +
+            ClickAt(513, 363, "", 1, "0.3") +
             "look turnclicked\n"
             "touch \"$folder/turnclick.go\"\n"
             "wait_file 'turnclicked_*.bmp'\n";
@@ -433,8 +433,8 @@ const sViewInputPlay& ViewInputPlay()
                    "xdotool click 4\n"
                    "look in\n"
                    "xdotool click 5\n"
-                   "look out\n"
-                   "xdotool mousemove 320 330; sleep 0.5; xdotool click 3\n"
+                   "look out\n" +
+                   ClickAt(320, 330, "", 3) +
                    "xdotool mousemove 320 200\n"
                    "look centred\n"
                    "xdotool mousemove 320 0\n"

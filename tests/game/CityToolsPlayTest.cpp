@@ -120,8 +120,8 @@ const sGameRunResult& DezoneRun()
                    "xdotool mousemove " +
                    std::to_string(kPlayMayorX) + " " + std::to_string(kPlayMayorY) +
                    "; sleep 0.5; xdotool click 1\n"
-                   "look before\n"
-                   "xdotool mousemove 104 359; sleep 0.5; xdotool click 1; sleep 1\n"
+                   "look before\n" +
+                   ClickAt(104, 359) +
                    "xdotool mousemove 150 110; sleep 0.5; xdotool mousedown 1; sleep 0.3\n"
                    "xdotool mousemove 300 200; sleep 0.3; xdotool mousemove 450 280; sleep 0.5\n"
                    "xdotool mouseup 1\n"
@@ -221,8 +221,8 @@ const sGameRunResult& HomesMenuRun()
                    "xdotool mousemove " +
                    std::to_string(kPlayMayorX) + " " + std::to_string(kPlayMayorY) +
                    "; sleep 0.5; xdotool click 1\n"
-                   "look before\n"
-                   "xdotool mousemove 249 322; sleep 0.5; xdotool click 1; sleep 1\n"
+                   "look before\n" +
+                   ClickAt(249, 322) +
                    "xdotool mousemove 320 268; sleep 0.3; xdotool mousemove 324 270\n"
                    "look menu\n"
                    "xdotool click 1; sleep 1\n"
@@ -315,8 +315,8 @@ const sGameRunResult& PlopTipRun()
                    "xdotool mousemove " +
                    std::to_string(kPlayMayorX) + " " + std::to_string(kPlayMayorY) +
                    "; sleep 0.5; xdotool click 1\n"
-                   "look panel\n"
-                   "xdotool mousemove 127 383; sleep 0.5; xdotool click 1; sleep 1\n"
+                   "look panel\n" +
+                   ClickAt(127, 383) +
                    "xdotool mousemove 200 372; sleep 0.3; xdotool mousemove 204 378; sleep 1\n"
                    "xdotool click 1; sleep 1\n"
                    "xdotool mousemove 50 70; sleep 0.3; xdotool mousemove 40 60\n"
@@ -596,8 +596,8 @@ const sGameRunResult& PowerMenuRun()
                    std::to_string(kPlayMayorX) + " " + std::to_string(kPlayMayorY) +
                    "; sleep 0.5; xdotool click 1; sleep 0.5\n"
                    "xdotool mousemove 400 455\n"
-                   "look before\n"
-                   "xdotool mousemove 127 383; sleep 0.5; xdotool click 1; sleep 1\n"
+                   "look before\n" +
+                   ClickAt(127, 383) +
                    "xdotool mousemove 200 372; sleep 0.3; xdotool mousemove 204 378\n"
                    "look menu\n"
                    "xdotool click 1; sleep 1\n"
@@ -997,17 +997,15 @@ const sGameRunResult& TreeBrushRun()
         // busy moment is waited out): a script that waits would run a modal wait and take the
         // mouse.
         run.body = "wait_file ready.bmp\n"
-                   "wait_bar city\n"
-                   "xdotool mousemove 53 450; sleep 0.5; xdotool click 1; sleep 0.5\n"
+                   "wait_bar city\n" +
+                   ClickAt(53, 450, "0.5") +
                    "xdotool mousemove 400 455\n"
                    "look before\n"
                    "count() {\n"
                    "  ask 'GetOccupantCount Ferny\\n' \"$folder/$1.txt\" 60\n"
                    "}\n"
-                   "count bare\n"
-                   "xdotool mousemove 47 380; sleep 0.5; xdotool click 1\n"
-                   "look menu\n"
-                   "xdotool mousemove 122 377; sleep 0.5; xdotool click 1; sleep 1\n"
+                   "count bare\n" +
+                   ClickAt(47, 380, "") + "look menu\n" + ClickAt(122, 377) +
                    "xdotool mousemove 300 150; sleep 0.5; xdotool mousedown 1; sleep 0.3\n"
                    "for x in $(seq 310 10 420); do xdotool mousemove $x 150; sleep 0.15; done\n"
                    "xdotool mouseup 1; sleep 1\n"
@@ -1169,8 +1167,8 @@ const sGameRunResult& GroundBrushRun()
         // The God tab of the founded city; Raise held on the view's middle, Level from the flat
         // ground to its left onto the hill, and Lower held on the middle again.
         run.body = "wait_file ready.bmp\n"
-                   "wait_bar city\n"
-                   "xdotool mousemove 53 450; sleep 0.5; xdotool click 1; sleep 0.5\n"
+                   "wait_bar city\n" +
+                   ClickAt(53, 450, "0.5") +
                    "xdotool mousemove 400 455\n"
                    "look before\n" +
                    heights + "heights flat\n" +
@@ -1734,8 +1732,8 @@ const sGameRunResult& StreetDragRun()
                    std::to_string(kPlayMayorX) + " " + std::to_string(kPlayMayorY) +
                    "; sleep 0.5; xdotool click 1; sleep 0.5\n"
                    "xdotool mousemove 400 455\n"
-                   "look before\n"
-                   "xdotool mousemove 250 409; sleep 0.5; xdotool click 1; sleep 1\n"
+                   "look before\n" +
+                   ClickAt(250, 409) +
                    "xdotool mousemove 320 405; sleep 0.3; xdotool mousemove 324 411; sleep 1\n"
                    "xdotool click 1; sleep 1\n"
                    "xdotool mousemove 290 115; sleep 0.3; xdotool mousemove 300 120; sleep 0.5\n"
@@ -1746,8 +1744,8 @@ const sGameRunResult& StreetDragRun()
                    "xdotool mousemove 600 60\n"
                    "look after\n"
                    "touch \"$folder/count.go\"\n"
-                   "wait_file 'pieces_*.bmp'\n"
-                   "xdotool mousemove 127 383; sleep 0.5; xdotool click 1; sleep 1\n"
+                   "wait_file 'pieces_*.bmp'\n" +
+                   ClickAt(127, 383) +
                    "xdotool mousemove 200 276; sleep 0.3; xdotool mousemove 204 281; sleep 1\n"
                    "xdotool click 1; sleep 1\n"
                    "xdotool mousemove 290 232; sleep 0.3; xdotool mousemove 300 235; sleep 0.5\n"

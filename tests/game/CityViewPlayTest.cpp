@@ -523,8 +523,8 @@ sPhotoPlay& PhotoPlay()
             // the box shows the text of a picture without a caption, which is taken away first.
             "xdotool mousemove 300 376; sleep 0.3; xdotool click 1; sleep 0.5\n"
             "xdotool key End; sleep 0.2; xdotool key --delay 50 --repeat 20 BackSpace; sleep 0.5\n"
-            "xdotool type --delay 80 'Main street'; sleep 0.5\n"
-            "xdotool mousemove 539 416; sleep 0.3; xdotool click 1\n"
+            "xdotool type --delay 80 'Main street'; sleep 0.5\n" +
+            ClickAt(539, 416, "", 1, "0.3") +
             "captioned() { seen=\"no caption in the albums\"; grep -rqs 'Main street' "
             "\"$user/Albums\"; }\n"
             "await '' 'the caption kept in the album' captioned\n";
@@ -1700,12 +1700,10 @@ const sKeyQuitPlay& KeyQuitPlay()
                    "xdotool mousemove 320 200\n"
                    "wait_city ready\n" +
                    ControlKeyUntil("q", WaitFor("asked", {480, 180}, kPlayQuestionFill, "!=")) +
-                   "xdotool mousemove 438 220; sleep 0.5; xdotool click 1\n" +
-                   WaitFor("kept", {480, 180}, kPlayQuestionFill, "=") +
+                   ClickAt(438, 220, "") + WaitFor("kept", {480, 180}, kPlayQuestionFill, "=") +
                    "kill -0 $pid 2>/dev/null && touch \"$folder/alive.txt\"\n" +
                    ControlKeyUntil("q", WaitFor("again", {480, 180}, kPlayQuestionFill, "!=")) +
-                   "xdotool mousemove 326 220; sleep 0.5; xdotool click 1\n"
-                   "wait_gone\n";
+                   ClickAt(326, 220, "") + "wait_gone\n";
         sKeyQuitPlay play;
         play.run = RunGame(run);
         if (!play.run.skipped.empty())

@@ -406,8 +406,8 @@ const sSchoolBusPlay& SchoolBusPlay()
                    "wait_bar city\n" +
                    ClickAt(kPlayMayorX, kPlayMayorY, "") +
                    "xdotool mousemove 400 455\n"
-                   "look before\n"
-                   "xdotool mousemove 124 409; sleep 0.5; xdotool click 1\n"
+                   "look before\n" +
+                   ClickAt(124, 409, "") +
                    "look listed\n"
                    "row=$(icon_row listed " +
                    std::to_string(kSchoolMenuX) + " " + Hex(kSchoolIconTop) + " " +

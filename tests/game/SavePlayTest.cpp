@@ -220,8 +220,7 @@ const sSaveFailedPlay& SaveFailedPlay()
                    "xdotool mousemove 320 200\n"
                    "wait_city city\n"
                    "mv \"$region\" \"$region.away\" && touch \"$region\"\n" +
-                   ControlKeyUntil("s", "look told") +
-                   "xdotool mousemove 424 227; sleep 0.5; xdotool click 1\n"
+                   ControlKeyUntil("s", "look told") + ClickAt(424, 227, "") +
                    "look after\n"
                    "kill -0 $pid 2>/dev/null && touch \"$folder/alive.txt\"\n"
                    "rm -f \"$region\" && mv \"$region.away\" \"$region\"\n";
@@ -332,8 +331,8 @@ const sReadOnlySavePlay& ReadOnlySavePlay()
                    "wait_file 'first_*.bmp'\n"
                    "sum >\"$folder/before.txt\"\n"
                    "touch \"$folder/read-only.go\"\n"
-                   "look told\n"
-                   "xdotool mousemove 424 227; sleep 0.5; xdotool click 1\n"
+                   "look told\n" +
+                   ClickAt(424, 227, "") +
                    "wait_file 'second_*.bmp'\n"
                    "sum >\"$folder/after.txt\"\n";
         run.looks["told"] = LookMessage(150);

@@ -127,9 +127,8 @@ sTaxPlay RunTaxPlay(const char* folder, const char* rate)
                "touch \"$folder/report" +
                n + ".done\"\n";
     };
-    run.body = "wait_started\n" + await("taxes.open") +
-               "wait_for screen 500 240 FAF6DC !=\n"
-               "xdotool mousemove 340 82; sleep 0.3; xdotool click 1; sleep 0.3\n"
+    run.body = "wait_started\n" + await("taxes.open") + "wait_for screen 500 240 FAF6DC !=\n" +
+               ClickAt(340, 82, "0.3", 1, "0.3") +
                "xdotool key End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace\n"
                "xdotool type " +
                rate +
@@ -138,11 +137,8 @@ sTaxPlay RunTaxPlay(const char* folder, const char* rate)
                rate +
                "; xdotool key Return; sleep 0.3\n"
                "xdotool type " +
-               rate +
-               "; xdotool key Return; sleep 0.3\n"
-               "xdotool mousemove 410 449; sleep 0.3; xdotool click 1\n"
-               "wait_for accepted 500 240 FAF6DC =\n" +
-               query(1) + query(2) + await("taxes.done");
+               rate + "; xdotool key Return; sleep 0.3\n" + ClickAt(410, 449, "", 1, "0.3") +
+               "wait_for accepted 500 240 FAF6DC =\n" + query(1) + query(2) + await("taxes.done");
     const sGameRunResult ran = RunGame(run);
     sTaxPlay play;
     if (!TakeRun(play, ran))

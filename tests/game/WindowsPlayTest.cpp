@@ -1346,13 +1346,8 @@ sGraphicsPlay& GraphicsPlay()
         // The region screen's graphics button, the low shadows and the accept button.
         run.body = "wait_started\n"
                    "wait_for region 100 440 " +
-                   Hex(kPlayPanelFill) +
-                   " !=\n"
-                   "xdotool mousemove 460 439; sleep 0.5; xdotool click 1\n"
-                   "look graphics\n"
-                   "xdotool mousemove 230 134; sleep 0.5; xdotool click 1; sleep 1\n"
-                   "xdotool mousemove 444 432; sleep 0.5; xdotool click 1\n"
-                   "look closed\n";
+                   Hex(kPlayPanelFill) + " !=\n" + ClickAt(460, 439, "") + "look graphics\n" +
+                   ClickAt(230, 134) + ClickAt(444, 432, "") + "look closed\n";
         std::vector<tPlayLook> shown, gone;
         for (const auto& point : kGraphicsDialogPoints)
         {
