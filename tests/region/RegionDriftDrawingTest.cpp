@@ -71,14 +71,15 @@ constexpr Uint32 kDriftBackground = 0x204060;
 
 // Whether the pixel is white laid over the background at the alpha: every channel the same
 // share of the way to 255. The software driver's blend tables are coarser than a byte: the share
-// found may lie up to a sixteenth below the alpha.
-bool DriftWhiteAt(Uint32 pixel, Uint8 alpha)
+// found may lie up to a sixteenth below the alpha. Where other sprites may lie over it, their white
+// only adds to it.
+bool DriftWhiteAt(Uint32 pixel, Uint8 alpha, bool othersOver = false)
 {
     for (int shift = 0; shift < 24; shift += 8)
     {
         const double below = (kDriftBackground >> shift) & 0xff;
         const double share = (((pixel >> shift) & 0xff) - below) / (255.0 - below) * 255.0;
-        if (share < alpha - 17.0 || share > alpha + 3.0)
+        if (share < alpha - 17.0 || (share > alpha + 3.0 && !othersOver))
             return false;
     }
     return true;
@@ -358,8 +359,10 @@ TEST_F(RegionDriftDrawing, ASpriteOverTheScreensEdgeShowsAllOfItsPartOnTheScreen
             const cKWRefPtr<cIKWBitmap> image = DrawFrame();
             ASSERT_TRUE(image);
             // A frame may bring in a new sprite (by a chance the clock seeds), after the first:
-            // the first keeps its place in the list, and another only adds its white.
+            // the first keeps its place in the list, and another, drawn over it where they
+            // overlap, only adds its white.
             ASSERT_GE(drift->GetSprites().size(), 1u);
+            const bool othersOver = drift->GetSprites().size() > 1;
             // The cloud's opaque middle, two pixels in from its clear border, where the screen
             // shows it.
             Uint32 missing = 0;
@@ -369,7 +372,7 @@ TEST_F(RegionDriftDrawing, ASpriteOverTheScreensEdgeShowsAllOfItsPartOnTheScreen
                     if (!DriftWhiteAt(
                             image->GetPixel(static_cast<Uint32>(column), static_cast<Uint32>(row)) &
                                 0xffffff,
-                            sprite.alpha) &&
+                            sprite.alpha, othersOver) &&
                         ++missing <= 4)
                         ADD_FAILURE() << "the sprite is missing at " << column << "," << row;
             EXPECT_EQ(missing, 0u);
