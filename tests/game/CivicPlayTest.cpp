@@ -479,7 +479,7 @@ const sHealthPlay& HealthPlay()
             "  vyrapp.ZurSpeedFast()\n"
             "end\n"
             "local first = today()\n"
-            "local crowded, clinic, month = nil, nil, -1\n"
+            "local crowded, clinic, covered, month = nil, nil, nil, -1\n"
             "local shots = {}\n"
             "vyrapp.ZurSpeedFast()\n"
             "while not shots.treated2 and today() - first < 1500 do\n"
@@ -501,10 +501,17 @@ const sHealthPlay& HealthPlay()
             "    look(\"clinic_\" .. tostring(vyrapp.PlaceLot(0x6a4e5301, 12, 27, 0)))\n"
             "    clinic = day\n"
             "  end\n"
-            "  if clinic and not shots.treated1 and day - clinic >= 45 then\n"
-            "    panel(\"treated1\") shots.treated1 = true\n"
+            // The advisors publish the coverage on their own turns, which a busy machine's city
+            // runs many days apart: the panel is looked at a month and a half after the clinic
+            // and a month after the coverage came up, then 55 days later.
+            "  if clinic and not covered and figure(\"g_health_coverage_p\") >= 25 then\n"
+            "    covered = day\n"
             "  end\n"
-            "  if clinic and not shots.treated2 and day - clinic >= 100 then\n"
+            "  if clinic and not shots.treated1 and (day - clinic >= 400 or\n"
+            "      (covered and day - clinic >= 45 and day - covered >= 30)) then\n"
+            "    panel(\"treated1\") shots.treated1 = day\n"
+            "  end\n"
+            "  if shots.treated1 and not shots.treated2 and day - shots.treated1 >= 55 then\n"
             "    panel(\"treated2\") shots.treated2 = true\n"
             "  end\n"
             "end\n"
@@ -546,9 +553,9 @@ const bool kHealthPlayPrefetched = PrefetchPlay([] { HealthPlay(); });
 
 // A city of about a thousand residents without a doctor hears the health advisor's warning: her
 // panel lists it in the red of bad news, as the health coverage the advisors publish is nil. A
-// clinic placed among the homes treats them all, and her panel stays free of the warning a month
-// and a half later and three months later, past the time a warning whose figure stayed bad
-// would have come back.
+// clinic placed among the homes treats them all, and her panel stays free of the warning once the
+// coverage is published (a month and a half after the clinic at the least) and 55 days after
+// that, past the time a warning whose figure stayed bad would have come back.
 TEST(PlayTest, ACityOfAThousandWithAClinicNoLongerHearsTheHealthWarning)
 {
     const sHealthPlay& play = HealthPlay();
@@ -591,8 +598,8 @@ TEST(PlayTest, ACityOfAThousandWithAClinicNoLongerHearsTheHealthWarning)
     for (const char* shot : {"warned1", "warned2", "warned3", "warned4", "warned5"})
         warned = std::max(warned, red(shot));
     EXPECT_GT(warned, 80u) << "the warning's red title while no clinic stood";
-    EXPECT_LT(red("treated1"), 10u) << "the warning a month and a half after the clinic";
-    EXPECT_LT(red("treated2"), 10u) << "the warning three months after the clinic";
+    EXPECT_LT(red("treated1"), 10u) << "the warning once the clinic's coverage is published";
+    EXPECT_LT(red("treated2"), 10u) << "the warning 55 days after that";
     ExpectCleanRun(play.log, play.errors);
 }
 
