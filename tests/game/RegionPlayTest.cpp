@@ -1919,14 +1919,16 @@ const sImportPlay& ImportPlay()
             "xdotool type --delay 60 " +
             kPlayRegionName + "\n" + ClickAt(kPlayMakeRegionButton, "") +
             WaitFor("made", kPlayNewRegionPoints[0], kPlayRegionDialogFill, "=") + "look kestrel " +
-            kPlayRegionLook + "\n" + browse + "look balloon\n" + ClickAt(kPlayBringInButton, "") +
-            "look choosing\n" + ClickAt(kPlayImportFirstFolder, "") + "sleep 0.5\n" +
-            ClickAt(kPlayImportOK, "") +
+            kPlayRegionLook + "\n" + browse + "look balloon\n" +
+            // A click that comes while the balloon is still being laid out is lost on a busy
+            // machine: its button is clicked until the chooser is up.
+            "press_until " + at(kPlayBringInButton) + " choosing\n" +
+            ClickAt(kPlayImportFirstFolder, "") + "sleep 0.5\n" + ClickAt(kPlayImportOK, "") +
             "look refused\n"
             "ls \"$user/Regions/" +
             kPlayRegionName + "\" > \"$folder/refused.txt\"\n" + browse + "look again balloon\n" +
-            ClickAt(kPlayBringInButton, "") +
-            "look again choosing\n"
+            "press_until " + at(kPlayBringInButton) +
+            " again choosing\n"
             "xdotool mousemove " +
             at(kPlayImportFirstFolder) +
             "; sleep 0.5; "
