@@ -187,15 +187,21 @@ int ReportedLandValue(const std::string& report)
     return total;
 }
 
-// The cell the report is of, "x,z".
-std::string ReportedCell(const std::string& report)
+// The data set's land value map keeps one value for each square of two cells a side.
+constexpr int kLandValueSquareShift = 1;
+
+// The square of the land value map that holds the cell the report is of, "x,z". A click on a
+// building reports the cell of its middle, so the home beside the park, grown anew into a lot
+// of two cells a side, is reported at another of the square's cells.
+std::string ReportedSquare(const std::string& report)
 {
     const size_t at = report.find("| Query info for cell (");
     int x = -1, z = -1;
     if (at == std::string::npos ||
         std::sscanf(report.c_str() + at, "| Query info for cell (%d, %d)", &x, &z) != 2)
         return "";
-    return std::to_string(x) + "," + std::to_string(z);
+    return std::to_string(x >> kLandValueSquareShift) + "," +
+           std::to_string(z >> kLandValueSquareShift);
 }
 
 } // namespace
@@ -229,7 +235,7 @@ TEST(PlayTest, AParkPlacedBesideABlockRaisesItsLandValueWithinAYear)
     EXPECT_EQ(play.park, "0") << "the park's placement";
     ASSERT_FALSE(play.before.empty()) << "no report before the park\n" << play.log;
     ASSERT_FALSE(play.after.empty()) << "no report a year after\n" << play.log;
-    EXPECT_EQ(ReportedCell(play.before), ReportedCell(play.after));
+    EXPECT_EQ(ReportedSquare(play.before), ReportedSquare(play.after)) << play.before << play.after;
     const int before = ReportedLandValue(play.before);
     const int after = ReportedLandValue(play.after);
     ASSERT_GE(before, 0) << play.before;
