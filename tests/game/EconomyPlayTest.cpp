@@ -672,9 +672,11 @@ const sTransportPlay& TransportPlay()
 {
     static const sTransportPlay play = []
     {
+        // Three months at full speed beside the shard's other cities take a loaded machine
+        // many minutes: the first mark is waited for as long as the run may take.
         sGameRun run{.folderName = "vh-play-transport",
                      .environment = kPlayQuietEnvironment,
-                     .seconds = 600};
+                     .seconds = 900};
         run.lua = EconomyCityLua() + EachMonthLua(3, "") +
                   "vyrapp.ZurSpeedPause()\n"
                   "vyrapp.GameDelay(\"time\", 3000)\n"
@@ -713,7 +715,8 @@ const sTransportPlay& TransportPlay()
             return "wait_file " + name + ".go\nshoot " + name + "\ntouch \"$folder/" + name +
                    ".done\"\n";
         };
-        run.body = "wait_started\n" + shot("shown") + shot("expected") + shot("other");
+        run.body = "wait_started\nlook_seconds=" + std::to_string(run.seconds / 2) + " " +
+                   shot("shown") + shot("expected") + shot("other");
         const sGameRunResult ran = RunGame(run);
         sTransportPlay result;
         if (!TakeRun(result, ran))
