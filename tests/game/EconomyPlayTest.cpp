@@ -260,9 +260,12 @@ const sFiguresPlay& FiguresPlay()
         run.body = "wait_started\n" + shot("shown") + shot("expected") + shot("other") +
                    "wait_file query.go\n"
                    "xdotool mousemove 300 220; sleep 0.5; xdotool mousemove 320 240\n"
-                   "wait_for balloon 320 150 " +
-                   Hex(kQueryBalloonFill) + " !=\n" + ClickAt(320, 240, "") +
-                   "wait_for window 300 260 FAF6DC !=\n" + ClickAt(317, 308, "") +
+                   // The balloon's width and place follow its text and icon: its cream body
+                   // is counted above the control bar, as the check counts it.
+                   "wait_count balloon 0 0 640 420 "
+                   "'abs(r-1)<0.002 && abs(g-248/255)<0.002 && abs(b-220/255)<0.002' -gt 400\n" +
+                   ClickAt(320, 240, "") + "wait_for window 300 260 FAF6DC !=\n" +
+                   ClickAt(317, 308, "") +
                    "wait_for closed 300 260 FAF6DC =\n"
                    "xdotool key Escape\n"
                    "touch \"$folder/query.done\"\n" +
