@@ -592,7 +592,9 @@ std::optional<std::pair<Uint32, Uint32>> RoadCrossAt(const sScreen& screen)
 constexpr double kDragStartX = 320.0, kDragStartY = 240.0;
 
 // Where along the way from the view's middle to the end each cross of the shots stands, and how
-// far off the way it is.
+// far off the way it is, from the cross nearest the way's start on: in a drag played again, the
+// shots before it show the cross of the last drag's end coming back to the middle as the view
+// moves to the next row.
 std::vector<std::pair<double, double>> CrossesAlongTheWay(const std::vector<sScreen>& shots,
                                                           std::pair<Uint32, Uint32> end)
 {
@@ -606,6 +608,11 @@ std::vector<std::pair<double, double>> CrossesAlongTheWay(const std::vector<sScr
             crosses.emplace_back((dx * wayX + dy * wayY) / length,
                                  std::abs(dx * wayY - dy * wayX) / length);
         }
+    const auto start =
+        std::min_element(crosses.begin(), crosses.end(),
+                         [](const std::pair<double, double>& a, const std::pair<double, double>& b)
+                         { return a.first < b.first; });
+    crosses.erase(crosses.begin(), start);
     return crosses;
 }
 
