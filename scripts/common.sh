@@ -224,10 +224,10 @@ vh_run_tests() {
 }
 
 # Long enough for a shard, short enough to catch a hang well inside CI's limit. A play program
-# runs the game up to some twenty times, each run under a limit of its own, and has a quarter of
-# an hour.
+# runs the game up to some twenty times, each run under a limit of its own, and has twenty-five
+# minutes: the economy's five cities of months and years took 841 s on two busy cores.
 VH_TEST_SHARD_SECONDS="${VH_TEST_SHARD_SECONDS:-1800}"
-VH_LONG_TEST_SHARD_SECONDS="${VH_LONG_TEST_SHARD_SECONDS:-900}"
+VH_LONG_TEST_SHARD_SECONDS="${VH_LONG_TEST_SHARD_SECONDS:-1500}"
 
 # vh_run_test_shard <build dir> <program> <shards> <index>: one shard of vh_run_tests.
 vh_run_test_shard() {
