@@ -1913,22 +1913,34 @@ const sImportPlay& ImportPlay()
         };
         run.lua = found("small", kPlaySmallCityName, false) + found("medium", kPlayCityName, true);
         const std::string browse = ApproachAt(kPlayCityTile) + ClickAt(kPlayCityTile, "");
+        // A click that comes while the balloon is still being laid out is lost on a busy
+        // machine, or falls beside the balloon, which closes it: the balloon's button is clicked
+        // until the chooser is up, the balloon opened again first whenever it is gone, and a
+        // click that opened the chooser late is not followed by another.
+        const std::string bringIn = "brought_in() {\n"
+                                    "  judged $1 choosing && return 0\n"
+                                    "  if ! judged balloon_$1 balloon; then\n  " +
+                                    browse +
+                                    "  within 20 judged balloon_$1 balloon || return 1\n"
+                                    "  fi\n"
+                                    "  xdotool mousemove " +
+                                    at(kPlayBringInButton) +
+                                    "; sleep 0.3; xdotool click 1\n"
+                                    "  within 8 judged $1 choosing\n"
+                                    "}\n";
         run.body =
-            RegionAgainBody() + ClickAt(kPlayNewRegionButton, "") +
+            RegionAgainBody() + bringIn + ClickAt(kPlayNewRegionButton, "") +
             "look asking\n"
             "xdotool type --delay 60 " +
             kPlayRegionName + "\n" + ClickAt(kPlayMakeRegionButton, "") +
             WaitFor("made", kPlayNewRegionPoints[0], kPlayRegionDialogFill, "=") + "look kestrel " +
             kPlayRegionLook + "\n" + browse + "look balloon\n" +
-            // A click that comes while the balloon is still being laid out is lost on a busy
-            // machine: its button is clicked until the chooser is up.
-            "press_until " + at(kPlayBringInButton) + " choosing\n" +
+            "await choosing \"the chooser after the balloon's button\" brought_in choosing\n" +
             ClickAt(kPlayImportFirstFolder, "") + "sleep 0.5\n" + ClickAt(kPlayImportOK, "") +
             "look refused\n"
             "ls \"$user/Regions/" +
             kPlayRegionName + "\" > \"$folder/refused.txt\"\n" + browse + "look again balloon\n" +
-            "press_until " + at(kPlayBringInButton) +
-            " again choosing\n"
+            "await again \"the chooser after the balloon's button\" brought_in again\n"
             "xdotool mousemove " +
             at(kPlayImportFirstFolder) +
             "; sleep 0.5; "
