@@ -107,10 +107,19 @@ vh_headless_env() {
 # leak check at its end) costs more than most tests, so CI runs the programs in shards instead.
 VH_TESTS_PER_SHARD="${VH_TESTS_PER_SHARD:-50}"
 # Programs whose few tests run the game itself for minutes (patterns): each is one shard, as its
-# tests share the game runs, and they start before all others, the most tests first, so that the
-# rest runs beside them rather than after them. The play tests are split by what they play, so
-# that several games run at once where the cores allow it.
-VH_LONG_TEST_PROGRAMS=('test_play_*' test_game)
+# tests share the game runs, and they start before all others, so that the rest runs beside them
+# rather than after them. The play tests are split by what they play, so that several games run
+# at once where the cores allow it. They start in the order of this list, the longest first as
+# they ran on two cores, so that the last to start are short and the phase ends with the longest
+# done: in the order of their tests' counts the economy's plays (1,155 s, five tests) started
+# among the last and ran some six minutes alone at the end. A program the list does not name
+# starts after those it names, the most tests first.
+VH_LONG_TEST_PROGRAMS=(test_play_economy test_play_view_bounds test_play_advisors test_play_sound
+    test_play_city_tools test_play_query test_play_region test_play_windows test_play_editors
+    test_play_city_view test_play_civic test_play_data_audit test_play_taxes test_play_listening
+    test_play_save test_play_growth test_play_residents test_play_data_maps test_play_camera
+    test_play_networks test_game test_play_display test_play_quit test_play_text test_play_waits
+    'test_play_*')
 
 # vh_long_at_once <slots> [<free gigabytes>]: how many play programs' games run at once. A game
 # spends most of its run waiting on what it shows, so two share a core; but more than that on a
@@ -152,10 +161,14 @@ vh_run_tests() {
         fi
         count=$(grep -c '^  ' <<<"$list") || true
         shards=$(((count + VH_TESTS_PER_SHARD - 1) / VH_TESTS_PER_SHARD))
-        local order="$count" long
+        local order="$count" long rank=${#VH_LONG_TEST_PROGRAMS[@]}
         for long in "${VH_LONG_TEST_PROGRAMS[@]}"; do
             # shellcheck disable=SC2053
-            [[ "${program##*/}" == $long ]] && order=$((count + 1000000)) && shards=1
+            if [[ "${program##*/}" == $long ]]; then
+                order=$((1000000 + rank * 1000 + count)) && shards=1
+                break
+            fi
+            rank=$((rank - 1))
         done
         for ((index = 0; index < shards; ++index)); do
             plan+=("$order $program $shards $index")
