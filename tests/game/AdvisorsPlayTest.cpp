@@ -577,15 +577,26 @@ const sTipsQuitPlay& TipsQuitPlay()
                          "local check = press(\"0xaa3be181\")\n"
                          "local close = press(\"0xaa3be170\")\n"
                          "look(\"closed_\" .. check .. \"_\" .. close)\n";
-        run.body = "wait_started\n"
-                   "wait_file 'shown.bmp'; sleep 1; shoot shown\n"
-                   "wait_file 'closed_*.bmp'; sleep 1\n" +
-                   ClickAt(kPlayCityQuit, "") +
-                   WaitFor("quitting", kPlayQuestionPoints[0], kPlayQuestionFill, "!=") +
-                   ClickAt(kPlayQuitAnswer, "") +
-                   "j=0\n"
-                   "while kill -0 $pid 2>/dev/null && [ $j -lt 60 ]; do sleep 0.5; j=$((j + 1)); "
-                   "done\n";
+        // The script's last look waits in a modal wait, which takes no clicks, and on a busy core
+        // that wait still ran when the click on Quit came: Quit is clicked until the question
+        // shows, and its answer until the game has ended, so that the settings read are those
+        // the quit left.
+        run.looks["quitting"] = LookPixel(kPlayQuestionPoints[0], kPlayQuestionFill);
+        run.body =
+            "wait_started\n"
+            "wait_file 'shown.bmp'; sleep 1; shoot shown\n"
+            "wait_file 'closed_*.bmp'; sleep 1\n"
+            "press_until " +
+            std::to_string(kPlayCityQuit.first) + " " + std::to_string(kPlayCityQuit.second) +
+            " quitting\n"
+            "for i in 1 2 3 4 5 6; do\n"
+            "  gone && break\n"
+            "  xdotool mousemove " +
+            std::to_string(kPlayQuitAnswer.first) + " " + std::to_string(kPlayQuitAnswer.second) +
+            "; sleep 0.3; xdotool click 1\n"
+            "  within 8 gone && break\n"
+            "done\n"
+            "wait_gone\n";
         made.first = RunGame(run);
         if (!made.first.skipped.empty())
             return made;
@@ -615,6 +626,8 @@ TEST(PlayTest, TipsSwitchedOffStayOffAfterAQuitFromTheCity)
 {
     const sTipsQuitPlay& play = TipsQuitPlay();
     SKIP_UNLESS_PLAYED(play.first);
+    // Every step was seen: the question, and the game's end by its answer.
+    ASSERT_EQ(play.first.unseen, "");
     ASSERT_TRUE(play.read) << play.first.log << play.second.log;
     constexpr Uint32 kDialogFill = 0xecf0e2;
     EXPECT_EQ(play.shown.At(114, 84), kDialogFill) << "the first start shows the tips";
