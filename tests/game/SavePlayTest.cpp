@@ -846,7 +846,9 @@ TEST(PlayTest, AScriptedCityOfHomesShopsAndWorksGrowsSavesAndOpensAgain)
     EXPECT_EQ(still, 0) << "the city saved paused opens paused";
     EXPECT_GT(moved, 0) << "\"3\" moves the date";
     EXPECT_GT(expense, 0) << "expenses this month";
-    EXPECT_NE(after, before) << "the month's books moved the funds";
+    EXPECT_GT(tax, 0) << "tax income this month";
+    // A month whose income and expenses came out equal (270 each in one run) leaves the funds
+    // as they were: the books are kept when the funds move by the balance, nil or not.
     EXPECT_EQ(after - before, tax - expense) << "the funds change by the month's balance";
     EXPECT_GE(days, 76u) << "over two months at full speed";
     EXPECT_GT(residents, 0);
