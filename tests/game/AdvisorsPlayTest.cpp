@@ -582,21 +582,16 @@ const sTipsQuitPlay& TipsQuitPlay()
         // shows, and its answer until the game has ended, so that the settings read are those
         // the quit left.
         run.looks["quitting"] = LookPixel(kPlayQuestionPoints[0], kPlayQuestionFill);
-        run.body =
-            "wait_started\n"
-            "wait_file 'shown.bmp'; sleep 1; shoot shown\n"
-            "wait_file 'closed_*.bmp'; sleep 1\n"
-            "press_until " +
-            std::to_string(kPlayCityQuit.first) + " " + std::to_string(kPlayCityQuit.second) +
-            " quitting\n"
-            "for i in 1 2 3 4 5 6; do\n"
-            "  gone && break\n"
-            "  xdotool mousemove " +
-            std::to_string(kPlayQuitAnswer.first) + " " + std::to_string(kPlayQuitAnswer.second) +
-            "; sleep 0.3; xdotool click 1\n"
-            "  within 8 gone && break\n"
-            "done\n"
-            "wait_gone\n";
+        run.body = "wait_started\n"
+                   "wait_file 'shown.bmp'; sleep 1; shoot shown\n"
+                   "wait_file 'closed_*.bmp'; sleep 1\n"
+                   "press_until " +
+                   std::to_string(kPlayCityQuit.first) + " " +
+                   std::to_string(kPlayCityQuit.second) +
+                   " quitting\n"
+                   "press_until_gone " +
+                   std::to_string(kPlayQuitAnswer.first) + " " +
+                   std::to_string(kPlayQuitAnswer.second) + "\n";
         made.first = RunGame(run);
         if (!made.first.skipped.empty())
             return made;

@@ -631,6 +631,13 @@ std::string PlayScriptHead()
            "mark_audio() { cp \"$folder/out.raw\" \"$folder/$1.raw\"; }\n"
            "gone() { seen=\"the game still running\"; ! kill -0 $pid 2>/dev/null; }\n"
            "wait_gone() { await \"\" \"the game's end\" gone; }\n"
+           "clicked_until_gone() {\n"
+           "  gone && return 0\n"
+           "  xdotool mousemove $1 $2; sleep 0.3; xdotool click 1\n"
+           "  within 8 gone\n"
+           "}\n"
+           "press_until_gone() { await \"\" \"the game's end after a click at $1,$2\" "
+           "clicked_until_gone \"$@\"; }\n"
            "net_command() {\n"
            "  { exec 3<>/dev/tcp/127.0.0.1/$port; } 2>/dev/null || return 1\n"
            "  printf '%b' \"$1\" >&3\n"
@@ -1045,6 +1052,21 @@ sGameRunResult RunGame(const sGameRun& run)
         std::cerr << "[play] " << run.folderName << ": " << result.unseen;
     }
     return result;
+}
+
+sGameRunResult RunGameAgainWhile(const sGameRun& run, int rounds,
+                                 const std::function<std::string(const sGameRunResult&)>& spoilt)
+{
+    for (int round = 1;; ++round)
+    {
+        sGameRunResult played = RunGame(run);
+        if (!played.skipped.empty() || !played.unseen.empty())
+            return played;
+        const std::string why = spoilt(played);
+        if (why.empty() || round >= rounds)
+            return played;
+        std::cerr << "[play] " << why << " in " << run.folderName << ": the run is played again\n";
+    }
 }
 
 void ReadShots(const fs::path& folder, const std::string& log,

@@ -368,7 +368,8 @@ bool TakeRun(tPlay& play, const sGameRunResult& ran)
 // well, and the city's control bar there), and wait_bar <shot> for the city's control bar and the
 // region's panel gone, wherever the view looks; wait_file <name> waits, twice as long, for a file
 // the game writes into the folder, such as a script's snapshot (the name may be a pattern);
-// wait_gone waits for the game to end. With the disk audio driver (DiskAudioEnvironment),
+// wait_gone waits for the game to end, and press_until_gone <x> <y> clicks at the point, again
+// each time a while has passed, until it has. With the disk audio driver (DiskAudioEnvironment),
 // mark_audio <mark> copies the sound written so far to <mark>.raw; hear <look> waits until the
 // run's sound look of the name (LookSound) hears its state, and wait_audio <mark> <seconds> until
 // the game has written that much more sound past the mark (past its start when the mark is ""): the
@@ -400,6 +401,12 @@ unsigned FreeLoopbackPort();
 // Runs the game under the virtual display with the run's script, which the game's quit ends.
 // A run that asks for the net command port gets one of its own, $port in the script.
 sGameRunResult RunGame(const sGameRun& run);
+
+// Runs a play whose outcome leans on chance, again while `spoilt` names what chance spoilt in it
+// (an empty name: the run can be judged), up to `rounds` runs in all. A run that was skipped or
+// whose wait ran out is not played again: its test says why.
+sGameRunResult RunGameAgainWhile(const sGameRun& run, int rounds,
+                                 const std::function<std::string(const sGameRunResult&)>& spoilt);
 
 // The runs the whole program will look at, in the order their tests come. A run takes the best
 // part of a minute and mostly waits, so while the tests go through them one by one, helper

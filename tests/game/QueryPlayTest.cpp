@@ -2179,17 +2179,13 @@ const sGameRunResult& GrownFireRun()
         // A fire spreads by chance: each step a home beside it catches with half its
         // flammability in 255, so now and then a fire burns its home down alone. Such a run is
         // played again, up to three fires in all.
-        sGameRunResult played;
-        for (int fire = 1;; ++fire)
-        {
-            played = RunGame(run);
-            if (fire == 3 || !played.skipped.empty() || !played.unseen.empty() ||
-                !fs::exists(played.folder / "spread_1.bmp"))
-                break;
-            std::cerr << "[play] the fire of " << run.folderName
-                      << " burnt its home alone: the run is played again\n";
-        }
-        return played;
+        return RunGameAgainWhile(run, 3,
+                                 [](const sGameRunResult& played) -> std::string
+                                 {
+                                     if (fs::exists(played.folder / "spread_1.bmp"))
+                                         return "the fire burnt its home alone";
+                                     return "";
+                                 });
     }();
     return result;
 }

@@ -467,7 +467,8 @@ struct sBirdsPlay
     std::size_t grove = 0;
     std::size_t moving = 0;
     std::size_t left = 0;
-    std::vector<Sint16> all;
+    // The loudest moment of each tenth of the output in the birds' band.
+    std::vector<double> levels;
 };
 
 // The loudest moment of each tenth of a second of the output's left channel in the birds' band,
@@ -590,22 +591,20 @@ const sBirdsPlay& BirdsPlay()
         // A loaded machine writes its sound unevenly against the game's clock, and now and then
         // the fade's tenths come out within one: such a run is played again, up to three.
         sBirdsPlay play;
-        for (int round = 1;; ++round)
-        {
-            play.run = RunGame(run);
-            if (!play.run.skipped.empty())
-                return play;
-            const std::size_t tenth = 2 * 4410;
-            const std::size_t moving = AudioMark(play.run.folder, "moving") / tenth;
-            const std::size_t left = AudioMark(play.run.folder, "left") / tenth;
-            const std::vector<double> levels =
-                BirdBandLevels(AudioSamples(play.run.folder / "out.raw"));
-            if (round == 3 || !play.run.unseen.empty() ||
-                BirdsFade(levels, moving, std::min(left, levels.size())).faded >= 2)
-                break;
-            std::cerr << "[play] the birds' fade of " << run.folderName
-                      << " came out within a tenth: the run is played again\n";
-        }
+        play.run = RunGameAgainWhile(
+            run, 3,
+            [&play](const sGameRunResult& played) -> std::string
+            {
+                play.levels = BirdBandLevels(AudioSamples(played.folder / "out.raw"));
+                const std::size_t tenth = 2 * 4410;
+                const std::size_t moving = AudioMark(played.folder, "moving") / tenth;
+                const std::size_t left = AudioMark(played.folder, "left") / tenth;
+                if (BirdsFade(play.levels, moving, std::min(left, play.levels.size())).faded >= 2)
+                    return "";
+                return "the birds' fade came out within a tenth";
+            });
+        if (!play.run.skipped.empty())
+            return play;
         const fs::path& folder = play.run.folder;
         for (const fs::directory_entry& entry : fs::directory_iterator(folder))
         {
@@ -617,7 +616,9 @@ const sBirdsPlay& BirdsPlay()
         play.grove = AudioMark(folder, "grove");
         play.moving = AudioMark(folder, "moving");
         play.left = AudioMark(folder, "left");
-        play.all = AudioSamples(folder / "out.raw");
+        // A run whose wait ran out was not judged.
+        if (!play.run.unseen.empty())
+            play.levels = BirdBandLevels(AudioSamples(folder / "out.raw"));
         return play;
     }();
     return play;
@@ -635,7 +636,7 @@ TEST(PlayTest, BirdsAreHeardOverTheTreesAroundTheListenerAndFadeWhenTheViewLeave
     const sBirdsPlay& play = BirdsPlay();
     SKIP_UNLESS_PLAYED(play.run);
     ASSERT_EQ(play.trees, "15") << "the grove is planted\n" << play.run.log;
-    const std::vector<double> levels = BirdBandLevels(play.all);
+    const std::vector<double>& levels = play.levels;
     // The marks as tenths of a second of stereo output.
     const auto tenth = [](std::size_t samples) { return samples / (2 * 4410); };
     const std::size_t bare = tenth(play.bare);
