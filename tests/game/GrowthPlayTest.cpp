@@ -676,21 +676,25 @@ sCranePlay& CranePlay()
                   "vyrapp.Zoom3()\n"
                   "vyrapp.ZurSpeedFast()\n"
                   "local most = 0\n"
-                  "local seen = 0\n"
-                  // The homes without jobs beside them grow only so far: the game is paused
-                  // on the fourth second a site stands, while it still stands.
+                  "local shots = 0\n"
+                  // The homes without jobs beside them grow only so far, and how far they have
+                  // grown in a given time depends on the machine: the game is paused once the
+                  // script has seen a crane, while its site still stands, or after a year. The
+                  // game's own snapshots of the first four seconds that sites stand go with
+                  // the script's shot.
                   "local _, first = vyrapp.GetSimulationDate(\"number\")\n"
                   "local i, today = 0, first\n"
                   "while today - first < 365 do\n"
                   "  i = i + 1\n"
-                  "  vyrapp.GameDelay(\"time\", 1000)\n"
+                  "  vyrapp.GameDelay(\"time\", 250)\n"
+                  "  local crane = io.open(\"crane.seen\")\n"
+                  "  if crane then crane:close() break end\n"
                   "  _, today = vyrapp.GetSimulationDate(\"number\")\n"
                   "  local _, sites = vyrapp.GetOccupantCount(\"Construction\")\n"
                   "  if sites > most then most = sites end\n"
-                  "  if sites > 0 then\n"
+                  "  if sites > 0 and i % 4 == 0 and shots < 4 then\n"
                   "    vyrapp.TakeSnapshot(\"building_\" .. i .. \".bmp\", 0, 0, 640, 480)\n"
-                  "    seen = seen + 1\n"
-                  "    if seen >= 4 then break end\n"
+                  "    shots = shots + 1\n"
                   "  end\n"
                   "end\n"
                   "vyrapp.TakeSnapshot(\"sites_\" .. tostring(most) .. \".bmp\", 0, 0, 640, 480)\n"
@@ -706,6 +710,7 @@ sCranePlay& CranePlay()
                   "vyrapp.TakeSnapshot(\"paused_later.bmp\", 0, 0, 640, 480)\n";
         run.body = "wait_started\n"
                    "look crane\n"
+                   "touch \"$folder/crane.seen\"\n"
                    "wait_file paused_later.bmp\n";
         run.looks["crane"] =
             LookAbove("crane's yellow pixels in the view", CranePixels, kPlayCranePixels);
@@ -715,13 +720,13 @@ sCranePlay& CranePlay()
         if (sScreen shot; shot.Read(result.folder / "crane.ppm"))
             play.shots.push_back(std::move(shot));
         // The game's own snapshots while sites stand.
-        for (int i = 1; i <= 40; ++i)
+        for (const fs::directory_entry& entry : fs::directory_iterator(result.folder))
         {
-            const std::string name = "building_" + std::to_string(i);
-            const fs::path bmp = result.folder / (name + ".bmp");
-            const fs::path ppm = result.folder / (name + ".ppm");
-            if (!fs::exists(bmp))
+            const fs::path& bmp = entry.path();
+            if (!bmp.filename().string().starts_with("building_") || bmp.extension() != ".bmp")
                 continue;
+            fs::path ppm = bmp;
+            ppm.replace_extension(".ppm");
             const std::string convert =
                 "convert '" + bmp.string() + "' -depth 8 '" + ppm.string() + "' 2>/dev/null";
             sScreen shot;
