@@ -2674,6 +2674,9 @@ bool cVYRApp::SaveCity(const cIKWString& path, bool option)
     PXLetGoOfFile(hold);
     mpCity->SetSaveFilePath(saved ? target : oldPath);
     _OpenCitySegment();
+    // The neighbours' files take the deals with this city as this save holds them.
+    if (cIVYRRegion* region = saved && mpRegionalCity ? GetCurrentRegion() : nullptr)
+        region->StoreCurrentCityDeals();
     if (saved && renamed)
         _RefreshRegion();
     keepAlive.Poll();

@@ -100,20 +100,47 @@ bool VYRCloseSegment(cKWRefPtr<cIKWDBSegmentSaveFile>& segment)
     return closed;
 }
 
-bool VYRReadRegionalCityRecord(cIKWDBSegmentSaveFile* segment, cKWRefPtr<cIVYRRegionalCity>& out)
+namespace
+{
+bool _ReadRegionalCityRecordInto(cIKWDBSegmentSaveFile* segment, cIVYRRegionalCity* city)
 {
     cIKWReadRecord* record = nullptr;
-    if (!segment || !segment->OpenReadRecord(&kVYRRegionalCityRecordKey, &record) || !record)
+    if (!segment || !city || !segment->OpenReadRecord(&kVYRRegionalCityRecordKey, &record) ||
+        !record)
         return false;
     cKWRefPtr<cIKWReadRecord> held;
     held.Attach(record);
-    cKWRefPtr<cIVYRRegionalCity> city = _NewRegionalCity();
     cKWRefPtr<cIKWSerializableObject> serializable;
-    const bool read = city &&
-                      city->QueryInterface(kKWSerializableObjectIID, serializable.AsPPVoid()) &&
+    const bool read = city->QueryInterface(kKWSerializableObjectIID, serializable.AsPPVoid()) &&
                       serializable->Read(*record);
     segment->CloseReadRecord(record);
-    if (!read)
+    return read;
+}
+
+bool _ReadRegionalCityFileInto(const cPXString& path, cIVYRRegionalCity* city,
+                               eVYRCityFileFault& fault)
+{
+    fault = eVYRCityFileFault::kDamaged;
+    cKWRefPtr<cIKWDBSegmentSaveFile> segment = VYROpenSaveSegment(path, false, false);
+    if (!segment)
+        return false;
+    const Uint32 version = ReadSaveVersion(segment->GetDBSegment());
+    bool read = false;
+    if (version > kVYRSaveVersion)
+        fault = eVYRCityFileFault::kNewerVersion;
+    else if (VYRIsSaveVersionAccepted(version))
+        read = _ReadRegionalCityRecordInto(segment, city);
+    VYRCloseSegment(segment);
+    if (read)
+        fault = eVYRCityFileFault::kNone;
+    return read;
+}
+} // namespace
+
+bool VYRReadRegionalCityRecord(cIKWDBSegmentSaveFile* segment, cKWRefPtr<cIVYRRegionalCity>& out)
+{
+    cKWRefPtr<cIVYRRegionalCity> city = _NewRegionalCity();
+    if (!_ReadRegionalCityRecordInto(segment, city))
         return false;
     out = city;
     out->Init();
@@ -144,20 +171,18 @@ bool VYRReadRegionalCityFromFile(const cPXString& path, cKWRefPtr<cIVYRRegionalC
 bool VYRReadRegionalCityFromFile(const cPXString& path, cKWRefPtr<cIVYRRegionalCity>& out,
                                  eVYRCityFileFault& fault)
 {
-    fault = eVYRCityFileFault::kDamaged;
-    cKWRefPtr<cIKWDBSegmentSaveFile> segment = VYROpenSaveSegment(path, false, false);
-    if (!segment)
+    cKWRefPtr<cIVYRRegionalCity> city = _NewRegionalCity();
+    if (!_ReadRegionalCityFileInto(path, city, fault))
         return false;
-    const Uint32 version = ReadSaveVersion(segment->GetDBSegment());
-    bool read = false;
-    if (version > kVYRSaveVersion)
-        fault = eVYRCityFileFault::kNewerVersion;
-    else if (VYRIsSaveVersionAccepted(version))
-        read = VYRReadRegionalCityRecord(segment, out);
-    VYRCloseSegment(segment);
-    if (read)
-        fault = eVYRCityFileFault::kNone;
-    return read;
+    out = city;
+    out->Init();
+    return true;
+}
+
+bool VYRReadRegionalCityFileInto(const cPXString& path, cIVYRRegionalCity* into)
+{
+    eVYRCityFileFault fault = eVYRCityFileFault::kNone;
+    return _ReadRegionalCityFileInto(path, into, fault);
 }
 
 eVYRCityFileFault VYRCheckCityFile(const cPXString& path)

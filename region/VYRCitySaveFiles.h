@@ -41,6 +41,8 @@ bool VYRReadRegionalCityFromFile(const cPXString& path, cKWRefPtr<cIVYRRegionalC
 // The same, saying on failure why.
 bool VYRReadRegionalCityFromFile(const cPXString& path, cKWRefPtr<cIVYRRegionalCity>& out,
                                  eVYRCityFileFault& fault);
+// The file's regional city read into a record the caller made, which is left uninitialised.
+bool VYRReadRegionalCityFileInto(const cPXString& path, cIVYRRegionalCity* into);
 // Whether, and if not why not, the file's regional city can be read.
 eVYRCityFileFault VYRCheckCityFile(const cPXString& path);
 bool VYRWriteRegionalCityToFile(const cPXString& path, cIVYRRegionalCity* city);

@@ -59,8 +59,12 @@ public:
     // The holder is freed and the handle nulled.
     virtual void RemoveCity(sVYRRegionCityHolder*& holder) = 0;
     virtual void DeleteCity(sVYRRegionCityHolder*& holder) = 0;
-    // The city read again from its file; false, with the handle nulled, when that fails.
+    // The city read again from its file; false, with the city and its handle as they were, when
+    // that fails.
     virtual bool ReloadCity(sVYRRegionCityHolder*& holder) = 0;
+    // Once the loaded city is saved, every other city's file takes the deals it has with it as
+    // they stand, so that either city, opened next, finds them as the save left them.
+    virtual void StoreCurrentCityDeals() = 0;
     // Places the city's file at the cell under a fresh id and file name; the source region, when
     // another, is closed.
     virtual bool MoveCity(cIVYRRegion* source, cIVYRRegionalCity* city, Sint32 x, Sint32 z) = 0;

@@ -135,6 +135,11 @@ public:
     virtual bool TakeCurrentCityDeals(const cVYRNeighborDealList& deals) = 0;
     virtual bool GetSetAsideDeals(cVYRNeighborDealList& out) = 0;
     virtual void RecomputeDealTotals() = 0;
+    // Writes the deals this record holds with the loaded city into this city's own file, in
+    // place of those the file held with it; the rest of the file stays. False when the file
+    // could not be read or written; a record without a file, or the loaded city's own, has
+    // nothing to write.
+    virtual bool StoreCurrentCityDeals() = 0;
     // Key 0 the airports, 1 the seaports; out stays as it was for a key without points.
     virtual void GetPortPositions(Uint32 key, std::vector<sVYRPortPoint>& out) const = 0;
     // The city's trade of a resource kind (1 power, 2 water, 3 garbage): what it pays for and

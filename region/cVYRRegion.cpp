@@ -510,10 +510,16 @@ bool cVYRRegion::ReloadCity(sVYRRegionCityHolder*& holder)
         return false;
     cPXString path;
     holder->city->GetFilePath(path);
-    RemoveCity(holder);
     cKWRefPtr<cIVYRRegionalCity> city;
+    // A record that cannot be read again stays as it is in memory, with the deals it holds.
     if (!VYRReadRegionalCityFromFile(path, city))
+    {
+        KWLogWarning("Warning: cVYRRegion::ReloadCity : The city file \"%s\" could not be read "
+                     "again; its city stays as it was\n",
+                     path.ToChar());
         return false;
+    }
+    RemoveCity(holder);
     city->SetFilePath(path);
     AddCity(city);
     Sint32 x = 0;
@@ -525,6 +531,12 @@ bool cVYRRegion::ReloadCity(sVYRRegionCityHolder*& holder)
     if (!holder)
         city->Shutdown();
     return holder != nullptr;
+}
+
+void cVYRRegion::StoreCurrentCityDeals()
+{
+    for (const auto& holder : mHolders)
+        holder->city->StoreCurrentCityDeals();
 }
 
 bool cVYRRegion::_IsIdTaken(Uint32 id) const

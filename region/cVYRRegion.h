@@ -61,6 +61,7 @@ public:
     void RemoveCity(sVYRRegionCityHolder*& holder) override;
     void DeleteCity(sVYRRegionCityHolder*& holder) override;
     bool ReloadCity(sVYRRegionCityHolder*& holder) override;
+    void StoreCurrentCityDeals() override;
     bool MoveCity(cIVYRRegion* source, cIVYRRegionalCity* city, Sint32 x, Sint32 z) override;
     void GetCities(cVYRRegionalCityList& out) const override;
     Uint32 GetTerrainType() const override { return mTerrainType; }

@@ -7,6 +7,7 @@
 #include "app/cVYRPreferences.h"
 #include "city/cIVYRCity.h"
 #include "city/cIVYRLot.h"
+#include "framework/KWLog.h"
 #include "framework/KWMessages.h"
 #include "framework/KWServiceLookups.h"
 #include "framework/cIKWCOM.h"
@@ -551,14 +552,16 @@ bool cVYRRegionalCity::_InvolvesCurrentCity(cIVYRNeighborDeal* deal) const
     sVYRRegionCityHolder* first = region->GetCityAt(x, z);
     deal->GetSecondEndPoint(x, z);
     sVYRRegionCityHolder* second = region->GetCityAt(x, z);
-    if (!first || !second)
-        return false;
     cIVYRRegionalCity* self = const_cast<cVYRRegionalCity*>(this);
     cIKWUnknown* current = app->GetCurrentRegionalCity();
     const auto is = [](sVYRRegionCityHolder* holder, cIVYRRegionalCity* city)
-    { return holder->city.get() == city; };
+    { return holder && holder->city.get() == city; };
+    // The loaded city's own deals take in those whose partner is gone from the region, which
+    // its neighbours simulator ends.
     if (_SameCity(self, current))
         return is(first, self) || is(second, self);
+    if (!first || !second)
+        return false;
     cKWRefPtr<cIVYRRegionalCity> other;
     if (!current || !current->QueryInterface(kVYRRegionalCityIID, other.AsPPVoid()))
         return false;
@@ -570,6 +573,7 @@ bool cVYRRegionalCity::SetAsideCurrentCityDeals()
     cKWRefPtr<cIVYRApp> app = _RegionalCityApp();
     if (!_Neighbors(app ? app->GetCity() : nullptr))
         return true;
+    mbKeepsCurrentCityDeals = true;
     cVYRNeighborDealList kept;
     for (cKWRefPtr<cIVYRNeighborDeal>& deal : mDeals)
         (_InvolvesCurrentCity(deal) ? mSetAsideDeals : kept).push_back(std::move(deal));
@@ -584,6 +588,7 @@ bool cVYRRegionalCity::TakeCurrentCityDeals(const cVYRNeighborDealList& deals)
     cKWRefPtr<cIVYRApp> app = _RegionalCityApp();
     if (!_Neighbors(app ? app->GetCity() : nullptr))
         return true;
+    mbKeepsCurrentCityDeals = true;
     mSetAsideDeals.clear();
     for (const cKWRefPtr<cIVYRNeighborDeal>& deal : deals)
         if (_InvolvesCurrentCity(deal))
@@ -621,6 +626,44 @@ void cVYRRegionalCity::RecomputeDealTotals()
         }
 }
 
+bool cVYRRegionalCity::StoreCurrentCityDeals()
+{
+    if (!mbKeepsCurrentCityDeals || mState.filePath.IsEmpty() || _IsCurrentRegionalCity())
+        return true;
+    // The file's own record is read afresh: what the loaded city changed in this one besides the
+    // deals (the connections it registered, what it took of the shared values) is not this
+    // city's to keep.
+    cKWRefPtr<cVYRRegionalCity> stored(
+        static_cast<cVYRRegionalCity*>(static_cast<cIVYRRegionalCity*>(Create())));
+    if (!VYRReadRegionalCityFileInto(mState.filePath, stored))
+    {
+        KWLogError("Error: cVYRRegionalCity::StoreCurrentCityDeals : The file of %s could not be "
+                   "read; its deals with the saved city stay as they were\n",
+                   mState.cityName.ToChar());
+        return false;
+    }
+    cVYRNeighborDealList deals;
+    bool held = false;
+    for (const cKWRefPtr<cIVYRNeighborDeal>& deal : stored->mDeals)
+        if (_InvolvesCurrentCity(deal))
+            held = true;
+        else
+            deals.push_back(deal);
+    if (!held && mSetAsideDeals.empty())
+        return true;
+    deals.insert(deals.end(), mSetAsideDeals.begin(), mSetAsideDeals.end());
+    stored->mDeals = std::move(deals);
+    for (Sint32 key : {1, 2, 3})
+        for (Uint32 field : {2u, 3u})
+            stored->_Totals(key)[field] = _Totals(key)[field];
+    if (VYRWriteRegionalCityToFile(mState.filePath, stored))
+        return true;
+    KWLogError("Error: cVYRRegionalCity::StoreCurrentCityDeals : The file of %s could not be "
+               "written; its deals with the saved city stay as they were\n",
+               mState.cityName.ToChar());
+    return false;
+}
+
 void cVYRRegionalCity::GetPortPositions(Uint32 key, std::vector<sVYRPortPoint>& out) const
 {
     const auto found = mState.portPositions.find(key);
@@ -640,6 +683,7 @@ bool cVYRRegionalCity::DoMessage(cIKWMessage* message)
         for (cKWRefPtr<cIVYRNeighborDeal>& deal : mSetAsideDeals)
             mDeals.push_back(std::move(deal));
         mSetAsideDeals.clear();
+        mbKeepsCurrentCityDeals = false;
         return true;
     }
     cKWRefPtr<cIVYRApp> app = _RegionalCityApp();

@@ -111,6 +111,7 @@ public:
     bool TakeCurrentCityDeals(const cVYRNeighborDealList& deals) override;
     bool GetSetAsideDeals(cVYRNeighborDealList& out) override;
     void RecomputeDealTotals() override;
+    bool StoreCurrentCityDeals() override;
     void GetPortPositions(Uint32 key, std::vector<sVYRPortPoint>& out) const override;
 
     bool DoMessage(cIKWMessage* message) override;
@@ -201,4 +202,7 @@ private:
     bool mbInitialized = false;
     Uint32 mRefCount = 0;
     sState mState;
+    // The set-aside list stands for the loaded city's deals with this one: set by the loaded
+    // city's neighbours simulator, which set them aside or handed them over.
+    bool mbKeepsCurrentCityDeals = false;
 };

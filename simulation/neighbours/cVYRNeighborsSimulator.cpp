@@ -86,6 +86,18 @@ T NeighborsTuning(cIKWExemplar* tuning, Uint32 id, T fallback,
     return value;
 }
 
+// Two views of a deal from one city are the same deal when they trade the same way between
+// the same tiles.
+bool NeighborsSameDeal(const cIVYRNeighborDeal& a, const cIVYRNeighborDeal& b)
+{
+    Sint32 tiles[2][4] = {};
+    a.GetOwnTile(tiles[0][0], tiles[0][1]);
+    a.GetPartnerTile(tiles[0][2], tiles[0][3]);
+    b.GetOwnTile(tiles[1][0], tiles[1][1]);
+    b.GetPartnerTile(tiles[1][2], tiles[1][3]);
+    return a.GetDealType() == b.GetDealType() && std::equal(tiles[0], tiles[0] + 4, tiles[1]);
+}
+
 void NeighborsPostChange(Uint32 code, cIVYRNeighborDeal* deal)
 {
     SendGameMessage(kVYRMessageNeighborDealChanged, code, 0, 0, 0, deal);
@@ -174,9 +186,33 @@ void cVYRNeighborsSimulator::_ImportNeighborDeals()
             if (holder && holder->city)
                 region->ReloadCity(holder);
         }
+    // The deals as this city saved them, each seen from its side: a neighbour's record speaks
+    // for a deal it holds, and one it does not hold is kept as saved.
+    cVYRNeighborDealList saved;
     cKWRefPtr<cIVYRRegionalCity> own = VYRCurrentRegionalCity();
     if (own)
+    {
         own->SetAsideCurrentCityDeals();
+        cVYRNeighborDealList stored;
+        own->GetSetAsideDeals(stored);
+        for (const cKWRefPtr<cIVYRNeighborDeal>& deal : stored)
+        {
+            cKWRefPtr<cIVYRNeighborDeal> mirror;
+            if (!deal || !deal->CreateMirror(mirror.AsOutParam(), true) || !mirror)
+                continue;
+            // Seen from a city no longer in the region, the mirror is still that city's view.
+            if (mirror->GetPartnerCity() == own.get())
+            {
+                Sint32 tiles[4] = {};
+                mirror->GetOwnTile(tiles[0], tiles[1]);
+                mirror->GetPartnerTile(tiles[2], tiles[3]);
+                mirror->SetOwnTile(tiles[2], tiles[3]);
+                mirror->SetPartnerTile(tiles[0], tiles[1]);
+                mirror->SetDealType(VYRReversedDealType(mirror->GetDealType()));
+            }
+            saved.push_back(mirror);
+        }
+    }
     mDeals.clear();
     // The records were read again: the neighbours are taken afresh.
     GetNeighborCities(neighbors, false);
@@ -195,21 +231,52 @@ void cVYRNeighborsSimulator::_ImportNeighborDeals()
             if (!deal || !deal->CreateMirror(mirror.AsOutParam(), false) || !mirror ||
                 !mirror->GetPartnerCity())
                 continue;
-            mirror->SetFlags(kVYRDealDetached, false);
-            mDeals.push_back(mirror);
-            cPXDateValue date;
-            mirror->GetLastUpdateDate(date);
-            const Sint64 delta = today - NeighborsDay(date);
-            mirror->GetStartDate(date);
-            mirror->SetStartDate(NeighborsDayAfter(NeighborsDay(date), delta));
-            mirror->GetEndDate(date);
-            mirror->SetEndDate(NeighborsDayAfter(NeighborsDay(date), delta));
-            mirror->GetNoticeDate(date);
-            mirror->SetNoticeDate(NeighborsDayAfter(NeighborsDay(date), delta));
-            mirror->SetLastUpdateDate(cPXDateValue(static_cast<Uint32>(today)));
+            const auto same = std::find_if(saved.begin(), saved.end(),
+                                           [&mirror](const cKWRefPtr<cIVYRNeighborDeal>& kept)
+                                           { return NeighborsSameDeal(*kept, *mirror); });
+            if (same != saved.end())
+                saved.erase(same);
+            _AdoptDeal(mirror, today);
         }
     }
+    for (const cKWRefPtr<cIVYRNeighborDeal>& deal : saved)
+    {
+        cIVYRRegionalCity* partner = deal->GetPartnerCity();
+        if (!partner)
+        {
+            // The partner city is gone: the deal has no connection left and ends with the next
+            // evaluation, as one whose grace is over.
+            deal->SetFlags(kVYRDealCancelled | kVYRDealGrace, false);
+            deal->SetFlags(kVYRDealProbation, true);
+        }
+        else
+        {
+            cPXString name;
+            partner->GetCityName(name);
+            KWLogWarning("Warning: cVYRNeighborsSimulator::Init : The record of %s holds no deal "
+                         "of type %08x with this city; the deal stays as this city saved it\n",
+                         name.ToChar(), deal->GetDealType());
+        }
+        _AdoptDeal(deal, today);
+    }
     _SyncRegionalRecords(true, true);
+}
+
+void cVYRNeighborsSimulator::_AdoptDeal(cIVYRNeighborDeal* deal, Sint64 today)
+{
+    deal->SetFlags(kVYRDealDetached, false);
+    mDeals.emplace_back(deal);
+    // The dates move into this city's calendar by the days since the deal was last looked at.
+    cPXDateValue date;
+    deal->GetLastUpdateDate(date);
+    const Sint64 delta = today - NeighborsDay(date);
+    deal->GetStartDate(date);
+    deal->SetStartDate(NeighborsDayAfter(NeighborsDay(date), delta));
+    deal->GetEndDate(date);
+    deal->SetEndDate(NeighborsDayAfter(NeighborsDay(date), delta));
+    deal->GetNoticeDate(date);
+    deal->SetNoticeDate(NeighborsDayAfter(NeighborsDay(date), delta));
+    deal->SetLastUpdateDate(cPXDateValue(static_cast<Uint32>(today)));
 }
 
 void cVYRNeighborsSimulator::_SyncRegionalRecords(bool writeDeals, bool recomputeTotals)

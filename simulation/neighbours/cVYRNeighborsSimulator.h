@@ -104,6 +104,8 @@ private:
     void _UnindexConnection(cIVYRNeighborConnection* connection);
 
     void _ImportNeighborDeals();
+    // Makes the deal live, its dates in this city's calendar.
+    void _AdoptDeal(cIVYRNeighborDeal* deal, Sint64 today);
     void _SyncRegionalRecords(bool writeDeals, bool recomputeTotals);
     void _DropAllDeals();
     // The deal state machine of a month or a change.

@@ -240,6 +240,7 @@ public:
     void RemoveCity(sVYRRegionCityHolder*&) override {}
     void DeleteCity(sVYRRegionCityHolder*&) override {}
     bool ReloadCity(sVYRRegionCityHolder*&) override { return false; }
+    void StoreCurrentCityDeals() override {}
     bool MoveCity(cIVYRRegion*, cIVYRRegionalCity*, Sint32, Sint32) override { return false; }
     void GetCities(cVYRRegionalCityList&) const override {}
     Uint32 GetTerrainType() const override { return terrainType; }

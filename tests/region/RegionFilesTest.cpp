@@ -234,8 +234,11 @@ TEST_F(RegionFiles, CitiesAreAddedRemovedReloadedAndDeleted)
     EXPECT_EQ(holder->city->GetCityID(), 11u);
 
     std::remove((Folder() + "City - A.vyr").c_str());
+    sVYRRegionCityHolder* const read = holder;
     EXPECT_FALSE(region->ReloadCity(holder)) << "the file is gone";
-    EXPECT_EQ(holder, nullptr);
+    EXPECT_EQ(holder, read) << "the city read before stays";
+    EXPECT_EQ(region->GetCityAt(0, 0), read);
+    region->RemoveCity(holder);
     EXPECT_EQ(region->GetCityAt(0, 0), nullptr);
 
     holder = region->GetCityAt(2, 1);

@@ -619,10 +619,12 @@ TEST_F(RegionalCityMessages, SetAsideOnlyTheDealsOfTheCurrentCity)
     EXPECT_TRUE(city->SetAsideCurrentCityDeals());
     cVYRNeighborDealList aside;
     EXPECT_TRUE(city->GetSetAsideDeals(aside));
-    ASSERT_EQ(aside.size(), 1u);
+    ASSERT_EQ(aside.size(), 2u) << "its own, also one whose partner is gone from the region";
     EXPECT_EQ(aside[0].get(), &withOther);
-    EXPECT_EQ(city->GetDeals().size(), 2u);
-    EXPECT_FALSE(between.flags & kVYRDealDetached) << "the deals left behind are cleared of the flag";
+    EXPECT_EQ(aside[1].get(), &offMap);
+    EXPECT_EQ(city->GetDeals().size(), 1u);
+    EXPECT_FALSE(between.flags & kVYRDealDetached)
+        << "the deals left behind are cleared of the flag";
 
     withOther.type = 0x4773ffe2;
     withOther.quantity = 30;

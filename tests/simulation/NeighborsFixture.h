@@ -105,16 +105,18 @@ public:
     std::map<Uint32, cKWRefPtr<cVYRDepartmentBudget>> departments;
 };
 
-// A region whose tile records stay as they are when asked to be read again.
+// A region whose tile records stay as they are when asked to be read again, unless the test
+// keeps them in files.
 class cNeighborsRegion : public cVYRRegion
 {
 public:
     bool ReloadCity(sVYRRegionCityHolder*& holder) override
     {
         reloaded.push_back(holder ? holder->city.get() : nullptr);
-        return holder != nullptr;
+        return fromFiles ? cVYRRegion::ReloadCity(holder) : holder != nullptr;
     }
     std::vector<cIVYRRegionalCity*> reloaded;
+    bool fromFiles = false;
 };
 
 class cNeighborsNation : public cVYRNation
