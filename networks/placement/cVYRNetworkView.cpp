@@ -360,21 +360,31 @@ void cVYRNetworkView::Commit()
         return;
     _CloseChooser();
     auto* budget = VYRGetCachedCitySubsystemAs<cIVYRBudgetSimulator>(kVYRSubsystemBudgetSimulator);
-    // The city pays for what it builds: only a drag whose cost is taken is built.
-    const bool affordable = budget && budget->SpendFunds(mpTool->EstimateCost());
-    if (mpView)
-        mpView->FreezeCostLabel(affordable);
+    bool affordable = budget && budget->CanSpendFunds(mpTool->EstimateCost());
     mbDragging = false;
+    bool neighbour = false;
     if (affordable)
     {
+        // The player is asked before the city pays: a connection turned down is neither built
+        // nor paid for.
         _SolveDrag(false, true);
-        bool neighbour = false;
         VYREdgeConnectionInfo connection;
         if (mpTool->GetFirstEdgeConnection(connection) && !mpTool->HasFailureReason())
             if (auto* neighbours = VYRGetCachedCitySubsystemAs<cIVYRNeighborsSimulator>(
                     kVYRSubsystemNeighborsSimulator))
+            {
                 neighbour = neighbours->CheckConnection(connection.kind, connection.x, connection.z,
                                                         connection.flag);
+                if (!neighbour)
+                    _SolveDrag(false, false);
+            }
+        // The city pays for what it builds: only a drag whose cost is taken is built.
+        affordable = budget->SpendFunds(mpTool->EstimateCost());
+    }
+    if (mpView)
+        mpView->FreezeCostLabel(affordable);
+    if (affordable)
+    {
         _SolveDrag(true, neighbour);
         _PlaySound(NetworkViewBuiltSound(mNetworkType));
     }

@@ -18,6 +18,8 @@
 #include "resdb/cKWPersistResourceManagerPtr.h"
 #include "resdb/cVYRLocalizedString.h"
 #include "simulation/cIVYRBudgetSimulator.h"
+#include "simulation/cIVYRNeighborConnection.h"
+#include "simulation/cIVYRNeighborsSimulator.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "terrain/cITRNTerrain.h"
 #include "util/PXNumbers.h"
@@ -335,23 +337,49 @@ void cVYRPowerLineNetworkTool::CheckRuns(Uint32& runCount)
     runCount = static_cast<Uint32>(lastGood + 1);
 }
 
-bool cVYRPowerLineNetworkTool::SolveOwnPath(bool, bool)
+bool cVYRPowerLineNetworkTool::SolveOwnPath(bool, bool allowExtension)
 {
     RemovePreviewOccupants();
     MakeRuns();
     Uint32 runs = static_cast<Uint32>(mRuns.size());
     CheckRuns(runs);
+    if (allowExtension && runs == mRuns.size())
+        _PlanEdgeConnection();
     mCutCells.clear();
     for (Uint32 k = runs; k < mRuns.size(); ++k)
         for (Uint32 i = mRuns[k].firstCell; i <= mRuns[k].lastCell && i < mPathCells.size(); ++i)
             mCutCells.push_back(mPathCells[i]);
     mRuns.resize(runs);
     const bool commit = mbCommitMode;
-    UpdatePath(commit);
+    const bool built = UpdatePath(commit);
+    if (built && !mEdgeConnections.empty())
+        CommitEdgeConnections();
     // A line built for real has nothing left to show; its records are gone.
     if (!commit)
         DrawPathCells();
     return true;
+}
+
+void cVYRPowerLineNetworkTool::_PlanEdgeConnection()
+{
+    if (mPathCells.size() < 2)
+        return;
+    // A line dragged onto the edge, towards it, goes on into the neighbour beyond: its last
+    // pole stands on the edge cell.
+    const VYRNetworkCell last = mPathCells.back();
+    const VYRNetworkCell before = mPathCells[mPathCells.size() - 2];
+    const Sint32 dx = last.x - before.x;
+    const Sint32 dz = last.z - before.z;
+    const VYRNetworkCell outside = {last.x + dx, last.z + dz};
+    if (std::abs(dx) + std::abs(dz) != 1 || IsInCity(outside.x, outside.z) ||
+        ClassifyCell(static_cast<Uint32>(last.x), static_cast<Uint32>(last.z)) != kCellFree)
+        return;
+    auto* neighbours =
+        VYRGetCachedCitySubsystemAs<cIVYRNeighborsSimulator>(kVYRSubsystemNeighborsSimulator);
+    if (!neighbours || neighbours->HasConnection(kVYRConnectionPowerLine, outside.x, outside.z))
+        return;
+    const Uint32 key = VYRPackCellKey(static_cast<Uint32>(last.x), static_cast<Uint32>(last.z));
+    mEdgeConnections.push_back({key, 0, outside.x, outside.z, kVYRConnectionPowerLine, 0});
 }
 
 void cVYRPowerLineNetworkTool::DrawPathCells()
@@ -411,7 +439,7 @@ bool cVYRPowerLineNetworkTool::_CanAfford()
     return !budget || budget->CanSpendFunds(static_cast<Sint64>(EstimateCost()));
 }
 
-void cVYRPowerLineNetworkTool::UpdatePath(bool commit)
+bool cVYRPowerLineNetworkTool::UpdatePath(bool commit)
 {
     mWireCellCount = 0;
     mPoleCount = 0;
@@ -433,6 +461,7 @@ void cVYRPowerLineNetworkTool::UpdatePath(bool commit)
     mbRealMode = false;
     if (commit)
         _ClearRecords();
+    return real;
 }
 
 void cVYRPowerLineNetworkTool::_DropLastRecord()

@@ -76,8 +76,9 @@ public:
     // poles outside it.
     void RemoveInRect(Sint32 x0, Sint32 z0, Sint32 x1, Sint32 z1, bool real) override;
 
-    // Runs the walk of the path's runs and builds the result: a preview, or for real.
-    void UpdatePath(bool commit);
+    // Runs the walk of the path's runs and builds the result: a preview, or for real; whether
+    // it built for real.
+    bool UpdatePath(bool commit);
     // Cuts the run count before the first cell that ends the line; sets the failure of each
     // cell that is not free.
     void CheckRuns(Uint32& runCount);
@@ -123,6 +124,9 @@ private:
                         const std::function<void(cIVYROccupant*, cIKWUnknown*)>& visit);
     // Routes the path between the two cells, which become the anchors.
     void _RouteBetween(const VYRNetworkCell& from, const VYRNetworkCell& to);
+    // The connection into the neighbour of a line whose last cell is an edge cell it was dragged
+    // towards, when the city has none there yet.
+    void _PlanEdgeConnection();
     void _ChoosePoles();
     void _AddPoleRecord(Uint32 pathIndex, bool link, Sint32 span, sCrossing& crossing);
     void _LinkRecords(sPoleRecord& a, sPoleRecord& b, Sint32 span);

@@ -34,6 +34,7 @@ public:
     {
         solves.push_back(std::string(commit ? "commit" : "preview") +
                          (allowExtension ? "+extension" : "") + (allowDiagonal ? "" : " straight"));
+        extended = allowExtension && hasConnection;
         cStagedPlacementTool::SolveAndBuild(commit, allowDiagonal, allowExtension, type);
     }
     bool GetFirstEdgeConnection(VYREdgeConnectionInfo& out) const override
@@ -41,6 +42,8 @@ public:
         out = connection;
         return hasConnection;
     }
+    // What the last solve would cost: the extension past the edge costs more.
+    Uint32 EstimateCost() override { return cost + (extended ? extensionCost : 0); }
     void GetPathCells(std::vector<VYRNetworkCell>& out) const override
     {
         if (path.empty())
@@ -51,6 +54,8 @@ public:
     void RunIntersectionQueries() override { ++queries; }
 
     std::vector<std::string> solves;
+    bool extended = false;
+    Uint32 extensionCost = 0;
     bool hasConnection = false;
     VYREdgeConnectionInfo connection;
     std::vector<VYRNetworkCell> path;
@@ -287,19 +292,28 @@ TEST_F(cNetworkViewTest, ReleaseBuildsOnlyWhatTheCityCanPay)
     }
 }
 
+// The player is asked before the city pays: Yes builds the extension past the edge and pays for
+// it, No builds and pays for the path without it, and a path that cannot be paid for asks
+// nothing.
 TEST_F(cNetworkViewTest, AcceptedNeighbourConnectionBuildsWithTheExtension)
 {
     struct sCase
     {
         bool hasConnection, accept;
-        const char* commit;
+        Sint64 funds;
+        std::vector<std::string> solves;
+        Sint64 fundsAfter;
     } cases[] = {
-        {true, true, "commit+extension"},
-        {true, false, "commit"},
-        {false, true, "commit"},
+        {true, true, 1000, {"preview+extension", "commit+extension"}, 700},
+        {true, false, 1000, {"preview+extension", "preview", "commit"}, 800},
+        {false, true, 1000, {"preview+extension", "commit"}, 800},
+        {true, true, 199, {}, 199},
     };
     for (const sCase& c : cases)
     {
+        budget.funds = c.funds;
+        tool->cost = 200;
+        tool->extensionCost = 100;
         tool->hasConnection = c.hasConnection;
         tool->connection = {-1, 7, 3, 1};
         neighbours.accept = c.accept;
@@ -307,11 +321,11 @@ TEST_F(cNetworkViewTest, AcceptedNeighbourConnectionBuildsWithTheExtension)
         ASSERT_TRUE(view->OnMouseDown(At(0), At(7), 0));
         view->OnMouseMove(At(3), At(7), 0);
         Solves();
+        tool->extended = false;
         view->OnMouseUp(At(3), At(7), 0);
-        const std::vector<std::string> solves = Solves();
-        ASSERT_EQ(solves.size(), 2u);
-        EXPECT_EQ(solves[1], c.commit);
-        if (c.hasConnection)
+        EXPECT_EQ(Solves(), c.solves);
+        EXPECT_EQ(budget.funds, c.fundsAfter);
+        if (c.hasConnection && c.funds >= 200)
             EXPECT_EQ(neighbours.asked,
                       (std::vector<std::vector<Uint32>>{{3, static_cast<Uint32>(-1), 7, 1}}));
         else

@@ -7,6 +7,7 @@
 #include "tests/networks/PowerLineFixture.h"
 #include "tests/render/RenderTestSupport.h"
 #include "tests/resdb/ExemplarFixture.h"
+#include "tests/simulation/NeighborStandIns.h"
 #include "util/cPXIniFile.h"
 
 #include <array>
@@ -181,6 +182,61 @@ TEST_F(PowerLineTool, ACommittedDragBuildsLinkedPolesAndWires)
     EXPECT_EQ(WiresInCity(), 9u);
     EXPECT_TRUE(tool->GetPreviewNewPoles().empty());
     EXPECT_TRUE(tool->GetPoleRecords().empty());
+}
+
+// The connections a power line makes with the neighbour beyond the city's edge.
+class cEdgeNeighbors : public cNeighborsStandIn
+{
+public:
+    void AddConnection(Uint32 kind, Sint32 x, Sint32 z, bool) override
+    {
+        added.push_back({Sint32(kind), x, z});
+    }
+    bool HasConnection(Uint32 kind, Sint32 x, Sint32 z) override
+    {
+        return std::find(added.begin(), added.end(), std::array<Sint32, 3>{Sint32(kind), x, z}) !=
+               added.end();
+    }
+    std::vector<std::array<Sint32, 3>> added;
+};
+
+// A line dragged onto the city's edge, towards it, leads into the neighbour beyond: the drag
+// offers a power connection at the cell outside, and a commit that takes it up makes it once
+// the edge pole stands. A line that ends inside, runs along the edge or is cut short offers none.
+TEST_F(PowerLineTool, ALineDraggedOntoTheEdgeOffersAPowerConnectionBeyondIt)
+{
+    cEdgeNeighbors neighbours;
+    testCity->subsystems[kVYRSubsystemNeighborsSimulator] = &neighbours;
+    CacheCitySubsystems();
+    const auto offered = [&](VYRNetworkCell start, VYRNetworkCell end)
+    {
+        tool->SetDragPoints({start, end});
+        tool->SolveAndBuild(false, true, true, kVYRNetworkPowerLine);
+        VYREdgeConnectionInfo connection{};
+        const bool has = tool->GetFirstEdgeConnection(connection);
+        tool->RemovePreviewOccupants();
+        return has ? std::vector<Sint32>{connection.x, connection.z, Sint32(connection.kind)}
+                   : std::vector<Sint32>{};
+    };
+    EXPECT_EQ(offered({50, 7}, {63, 7}), (std::vector<Sint32>{64, 7, 4})) << "east";
+    EXPECT_EQ(offered({5, 20}, {5, 0}), (std::vector<Sint32>{5, -1, 4})) << "north";
+    EXPECT_EQ(offered({50, 7}, {62, 7}), std::vector<Sint32>{}) << "short of the edge";
+    EXPECT_EQ(offered({63, 20}, {63, 5}), std::vector<Sint32>{}) << "along the edge";
+    Building(58, 7);
+    EXPECT_EQ(offered({50, 7}, {63, 7}), std::vector<Sint32>{}) << "cut short by a building";
+    Building(2, 0);
+    EXPECT_EQ(offered({2, 20}, {2, 0}), std::vector<Sint32>{}) << "a building on the edge cell";
+
+    // Built without the connection, then with it.
+    Drag({50, 30}, {63, 30}, true);
+    EXPECT_TRUE(neighbours.added.empty());
+    EXPECT_EQ(PolesInCity().count(Cell(63, 30)), 1u);
+    tool->SetDragPoints({{50, 40}, {63, 40}});
+    tool->SolveAndBuild(true, true, true, kVYRNetworkPowerLine);
+    EXPECT_EQ(PolesInCity().count(Cell(63, 40)), 1u) << "the edge pole";
+    EXPECT_EQ(neighbours.added, (std::vector<std::array<Sint32, 3>>{{4, 64, 40}}));
+    testCity->subsystems[kVYRSubsystemNeighborsSimulator] = nullptr;
+    CacheCitySubsystems();
 }
 
 TEST_F(PowerLineTool, SpansAreAtMostTheMaximumApart)
