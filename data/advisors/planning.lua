@@ -245,3 +245,24 @@ advices = { { type = 0x7a0d, guid = 0x7a0d0001, class_id = 0x8a09f5f4, priority 
     timeout = 1000, no_timeout = 1, automata_list = { 0x4002 }, condition = 2,
     time_limit = 120, success_money = 500, success_text = 'text@0x7a1d0003',
     failure_text = 'text@0x7a1d0004' } }
+
+-- The utilities advisor's news of the deals with the neighbour cities, one advice for each kind
+-- of deal and each end a deal comes to (its connection lost, its payer out of money, more garbage
+-- than the landfill takes), and one for a term that has run out and renews if the payer can pay.
+-- The kinds in the deals' order: buying and selling power, buying and selling water, sending
+-- garbage out and taking it in.
+local deal_events = { [3] = 0x3a383059, [4] = 0x0a383053, [5] = 0xaa383052, [6] = 0x4a383049 }
+local function deal_news(code, deal, text, mood)
+  table.insert(advices, { type = 0x7a19, guid = 0x7a190000 + code * 0x1000 + deal * 0x10,
+    class_id = 0x6a3848db, nd_type = 0x4773ffe0 + deal, event = deal_events[code],
+    priority = 45, mood = mood, title = string.format('text@0x%08x', text + 1),
+    message = string.format('text@0x%08x', text + 2), trigger = '1', frequency = 1,
+    timeout = 60 })
+end
+for deal = 0, 5 do
+  local resource = math.floor(deal / 2)
+  deal_news(3, deal, 0x7a193000 + resource * 0x10, 1)
+  deal_news(4, deal, 0x7a194000 + deal * 0x10, 1)
+  deal_news(6, deal, 0x7a196000 + resource * 0x10, 7)
+end
+deal_news(5, 5, 0x7a195050, 1)

@@ -393,11 +393,17 @@ void cVYRView3DWin::SetUpForCity()
         mViewProjection = cVYRViewProjection::New();
     if (!mCameraControl && !_MakeObject(kVYRCameraControlCID, kVYRCameraControlCID, mCameraControl))
         mCameraControl = cVYRCameraControl::New();
-    // A camera of the city's save file comes unattached; it keeps its saved target.
+    // A camera of the city's save file comes unattached; it keeps its saved target. A new one
+    // looks at the middle of the city, whatever its size.
     if (mCameraControl)
     {
+        Vec3 middle{512.0f, 0.0f, 512.0f};
+        if (mpOpeningCity && mpOpeningCity->GetCityWidth() > 0.0f &&
+            mpOpeningCity->GetCityDepth() > 0.0f)
+            middle = {mpOpeningCity->GetCityWidth() / 2.0f, 0.0f,
+                      mpOpeningCity->GetCityDepth() / 2.0f};
         mCameraControl->SetViewSize(width, height);
-        mCameraControl->AttachView(Vec3{512.0f, 0.0f, 512.0f}, mViewProjection.get());
+        mCameraControl->AttachView(middle, mViewProjection.get());
     }
     if (mLoadingScreen)
     {
@@ -529,9 +535,8 @@ void cVYRView3DWin::OnPostCityInit()
     if ((!preferences || preferences->GetTipsCheckButton()) && !cVYRTipsPanel::WasShown() &&
         cVYRTipsPanel::HasTips())
     {
-        cKWRefPtr<cVYRTipsPanel> tips;
-        if (cVYRTipsPanel::Show(tips.AsOutParam()) && tips)
-            KWWinCentreLayoutScreen(tips->GetWindow());
+        if (cVYRTipsPanel::Show(mpTips.AsOutParam()) && mpTips)
+            KWWinCentreLayoutScreen(mpTips->GetWindow());
     }
     if (preferences && preferences->GetClockShown())
         cVYRClockPanel::Show();

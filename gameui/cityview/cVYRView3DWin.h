@@ -46,6 +46,7 @@ class cVYRBudgetPanelController;
 class cVYRGraphPanel;
 class cVYRTractDeveloperPanel;
 class cVYRMyPellPanel;
+class cVYRTipsPanel;
 class cVYRWinCommonWindow;
 struct KWCommandRecord;
 class cKWCommandParameters;
@@ -673,6 +674,8 @@ private:
     cKWRefPtr<cVYRAdviceListController> mPanelHost;
     // Pops important advice up with the advisor's face.
     cKWRefPtr<cVYRAdvicePopupController> mTipController;
+    // The tips window the city opened over the game, while it is open.
+    cKWRefPtr<cVYRTipsPanel> mpTips;
     cKWRefPtr<cVYRBudgetPanelController> mFundingController;
     cKWRefPtr<cVYRMyPellPanel> mMyPellPanel;
     // The graph panel on the graph window.

@@ -48,6 +48,7 @@
 #include "util/cPXDate.h"
 #include "util/cPXString.h"
 #include "web/dialogs/VYRWindowPlacement.h"
+#include "web/dialogs/cVYRTipsPanel.h"
 
 #include <algorithm>
 #include <set>
@@ -549,6 +550,10 @@ void cVYRView3DWin::_DestroyChildWindows()
 {
     CloseModalPanel();
     CloseSecondModalPanel();
+    // The tips came with the city and go with it; closed as their own button closes them.
+    if (mpTips)
+        mpTips->Close();
+    mpTips.Reset();
     RemoveSituationTimer();
     if (mPanelHost)
         mPanelHost->Shutdown();

@@ -844,6 +844,12 @@ bool cVYRWinRegionScreen::DoScriptCommand(Uint32 commandId, const cKWCommandPara
         case kCommandID_QuitGame:
         {
             const bool dontAsk = RegionScreenParameterBool(input, 0);
+            // A tile's balloon open over the region is closed first; the next press asks.
+            if (mbTileSelected && !dontAsk)
+            {
+                Deselect();
+                break;
+            }
             ForgetViewPosition();
             RememberViewPosition();
             if (app)

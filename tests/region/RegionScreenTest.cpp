@@ -843,6 +843,34 @@ TEST_F(RegionScreenPanels, ADoubleClickWithinTheTimeOpensTheSelectedCity)
     EXPECT_EQ(screen->GetRegionView()->GetHoveredTile(), nullptr);
 }
 
+// Escape gives the quit command: with a tile's balloon open it closes the balloon and asks
+// nothing; the next press asks to quit. A quit without asking is not held up by the balloon.
+TEST_F(RegionScreenPanels, TheQuitKeyClosesAnOpenBalloonFirst)
+{
+    ASSERT_TRUE(screen->Init());
+    Sint32 x = 0;
+    Sint32 y = 0;
+    PaintedTile(0, x, y);
+    const auto select = [&]
+    {
+        screen->OnMouseMove(x, y, 0);
+        screen->OnMouseDownL(x, y, 0);
+        ASSERT_TRUE(screen->IsTileSelected());
+    };
+    select();
+    Run("QuitGame");
+    EXPECT_FALSE(screen->IsTileSelected());
+    EXPECT_EQ(screen->GetRegionView()->GetHoveredTile(), nullptr) << "the balloon is gone";
+    EXPECT_TRUE(screenApp.quits.empty());
+    Run("QuitGame");
+    EXPECT_EQ(screenApp.quits, (std::vector<bool>{true}));
+    select();
+    cKWRefPtr<cKWCommandParameters> in(new cKWCommandParameters());
+    in->SetValue(0, cKWVariant(true));
+    commands->ExecuteCommand(kCommandID_QuitGame, in.get(), nullptr);
+    EXPECT_EQ(screenApp.quits, (std::vector<bool>{true, false}));
+}
+
 TEST_F(RegionScreenPanels, SelectingATileSoundsOnceAndAMissIsSilent)
 {
     cKWRefPtr<cSoundCommandsStandIn> sounds(new cSoundCommandsStandIn());
