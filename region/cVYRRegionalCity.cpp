@@ -677,8 +677,14 @@ bool cVYRRegionalCity::DoMessage(cIKWMessage* message)
         return true;
     const Uint32 type = message->GetType();
     cKWRefPtr<cIVYRCity> shutDown;
-    if (type == kVYRMessagePostLoad || (type == kVYRMessagePostCityShutdown &&
-                                        message->GetObject(1, kVYRCityIID, shutDown.AsPPVoid())))
+    cKWRefPtr<cIVYRApp> app = _RegionalCityApp();
+    cIVYRCity* city = app ? app->GetCity() : nullptr;
+    // The shutdown of a city is posted: one that arrives once the next city has loaded finds
+    // the set-aside list holding that city's deals, which stay where they are.
+    if (type == kVYRMessagePostLoad ||
+        (type == kVYRMessagePostCityShutdown &&
+         message->GetObject(1, kVYRCityIID, shutDown.AsPPVoid()) &&
+         (!city || city == shutDown.get())))
     {
         for (cKWRefPtr<cIVYRNeighborDeal>& deal : mSetAsideDeals)
             mDeals.push_back(std::move(deal));
@@ -686,8 +692,6 @@ bool cVYRRegionalCity::DoMessage(cIKWMessage* message)
         mbKeepsCurrentCityDeals = false;
         return true;
     }
-    cKWRefPtr<cIVYRApp> app = _RegionalCityApp();
-    cIVYRCity* city = app ? app->GetCity() : nullptr;
     if (!city || !_IsCurrentRegionalCity())
         return true;
     if (type == kVYRMessagePreSave)

@@ -24,6 +24,7 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -868,25 +869,90 @@ TEST(PlayTest, TheNewRegionDialogMakesARegionThatTheChooserLists)
 namespace
 {
 
-// Two cities side by side on the data set's first two small tiles. The first, A, is founded
-// with a power plant and named; after a month the pointer drags a road off its east edge and
-// answers the question with Yes; A is saved and left. The second tile, B, is opened and founded
-// with a landfill zone, and the pointer drags a road off its west edge, towards A, and answers the
-// question with Yes. B's road leaves ten rows away from A's: B takes A's connection onto its edge
-// when it starts, and a road that meets it there joins it without a question.
+// Two cities side by side on the data set's first two small tiles. The first, A, is founded and
+// named with a street of homes, shops and works and a power plant beside it, and a second plant
+// whose line the script lays towards the east edge; the pointer drags the line on off the edge
+// and answers the question with Yes. A month later the pointer drags a road off the east edge
+// (Yes) and a pipe off it twice, answering No both times; A is saved and left. The second tile,
+// B, is opened and founded with a landfill zone, and the pointer drags a road off its west edge,
+// towards A, and answers Yes. B's road leaves ten rows away from A's: B takes A's connections
+// onto its edge when it starts, and a road that meets it there joins it without a question.
+// In B the pointer opens the deals the neighbours offer from the budget's line of deal costs and
+// buys A's power. B runs a month, is saved and left and opened again for three months; then A is
+// opened for three months. The script writes each month's deal income and expense and the
+// region's figures into its snapshots' names.
 struct sNeighbourDealPlay
 {
     std::string skipped;
     std::string log;
     std::string errors;
-    // A's question; B's question; B's road built.
-    sScreen eastQuestion, question, built;
+    // A's road question; B's question; B's road built; A's power line question; A's pipe
+    // question asked again after No; the deals B is offered, the first with the power bought.
+    sScreen eastQuestion, question, built, powerQuestion, pipeAgain, offered, bought;
     bool read = false;
     std::vector<std::string> snapshots;
+    fs::path user;
 };
 
-// Where the road question's line names what lies beyond the edge.
+// Where the road question's line names what lies beyond the edge, and the question's No.
 constexpr Uint32 kQuestionNameBox[4] = {270, 146, 335, 162};
+constexpr Uint32 kQuestionNoX = 424;
+
+// A button pressed by its id, as the panels' own press does, and a few frames for it to show.
+constexpr const char* kDealPanelsLua =
+    "local function press(id) vyrapp.KWWinClickButton(id, 0) vyrapp.GameDelay(\"frames\", 5) end\n";
+// In the budget window, once More has opened it out, the button of the line of the deals' costs;
+// in the deals dialog that opens, the button that opens the first deal's amounts and the
+// amount below "No deal", and the dialog's OK.
+constexpr std::pair<Uint32, Uint32> kDealCostsButton = {307, 241};
+constexpr std::pair<Uint32, Uint32> kDealAmountsButton = {390, 236};
+constexpr std::pair<Uint32, Uint32> kDealFirstAmount = {300, 257};
+constexpr std::pair<Uint32, Uint32> kDealOK = {164, 317};
+// A point of the deals dialog's paper, right of its title.
+constexpr std::pair<Uint32, Uint32> kDealDialogPoint = {470, 160};
+
+// Lua that plays the months at full speed and, as each begins, keeps the deal income or expense
+// of the month gone; then writes them with the region's figures into the snapshot's name:
+// <name>_<month 1>_..._<city residents>_<region residents>.bmp.
+std::string DealBooksLua(const std::string& name, int months, const char* figure)
+{
+    return "local books = {}\n" +
+           EachMonthLua(months,
+                        "    books[months] = tostring(number(\"" + std::string(figure) + "\"))\n") +
+           "vyrapp.ZurSpeedPause()\n"
+           "books[table.getn(books) + 1] = tostring(number(\"g_city_r_population\"))\n"
+           "books[table.getn(books) + 1] = tostring(number(\"g_region_r_population\"))\n"
+           "vyrapp.TakeSnapshot(\"" +
+           name + "_\" .. table.concat(books, \"_\") .. \".bmp\", 0, 0, 64, 48)\n";
+}
+
+// The figures of a snapshot written by DealBooksLua, by its name's start; empty without one.
+std::vector<long> DealBooks(const std::vector<std::string>& snapshots, const std::string& name)
+{
+    for (const std::string& shot : snapshots)
+        if (shot.rfind(name + "_", 0) == 0)
+        {
+            std::vector<long> figures;
+            std::istringstream words(shot.substr(name.size() + 1, shot.size() - name.size() - 5));
+            for (std::string word; std::getline(words, word, '_');)
+                figures.push_back(std::atol(word.c_str()));
+            return figures;
+        }
+    return {};
+}
+
+// An advisor's figure, -1 before it is published; and the open city saved, left and the city of
+// the name opened once the region screen takes the command again.
+constexpr const char* kDealNumberLua =
+    "local function number(name) local v = game and game[name]\n"
+    "  return type(v) == \"number\" and math.floor(v + 0.5) or -1 end\n"
+    "local function reopen(name)\n"
+    "  vyrapp.SaveCity(true)\n"
+    "  vyrapp.GameDelay(\"time\", 500)\n"
+    "  vyrapp.QuitCity(true)\n"
+    "  while vyrapp.LoadCity(name) ~= 0 do vyrapp.GameDelay(\"frames\", 5) end\n"
+    "  vyrapp.GameDelay(\"frames\", 10)\n"
+    "end\n";
 
 sNeighbourDealPlay& NeighbourDealPlay()
 {
@@ -894,11 +960,23 @@ sNeighbourDealPlay& NeighbourDealPlay()
     {
         sGameRun run{.folderName = "vh-play-neighbour-deal",
                      .environment = "ASAN_OPTIONS=detect_leaks=0",
-                     .pointer = true};
-        run.lua = EmptyCityLua() + "vyrapp.SetCityName(\"" + std::string(kPlayCityName) +
+                     .pointer = true,
+                     .seconds = 600};
+        run.lua = std::string(kDealNumberLua) + kDealPanelsLua + GrownStreetLua("road") +
+                  "vyrapp.SetCityName(\"" + std::string(kPlayCityName) +
                   "\")\n"
-                  "vyrapp.SetCityEstablished(true)\n"
-                  "vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
+                  // The second plant's line, which the pointer takes on to the edge.
+                  "vyrapp.PlaceLot(0x6a4e5001, 52, 18, 0)\n"
+                  "vyrapp.PlaceNetwork(\"powerline\", 53, 21, 53, 24)\n"
+                  "vyrapp.PlaceNetwork(\"powerline\", 53, 24, 58, 24)\n"
+                  "vyrapp.ZurSpeedPause()\n"
+                  "vyrapp.SetViewTarget(\"cell\", 58, 24)\n"
+                  "vyrapp.Zoom3()\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.PowerLinesTool()\n"
+                  "vyrapp.TakeSnapshot(\"power.bmp\", 0, 0, 64, 48)\n" +
+                  WaitForFileLua("power.go") +
+                  "vyrapp.QueryTool()\n"
                   // A month at full speed, so that A's funds and figures reach its record.
                   "local _, first = vyrapp.GetSimulationDate(\"number\")\n"
                   "vyrapp.ZurSpeedFast()\n"
@@ -915,12 +993,18 @@ sNeighbourDealPlay& NeighbourDealPlay()
                   "vyrapp.RoadTool()\n"
                   "vyrapp.TakeSnapshot(\"east.bmp\", 0, 0, 64, 48)\n" +
                   WaitForFileLua("east.go") +
+                  "vyrapp.SetViewTarget(\"cell\", 60, 30)\n"
+                  "vyrapp.GameDelay(\"frames\", 10)\n"
+                  "vyrapp.PipesTool()\n"
+                  "vyrapp.TakeSnapshot(\"pipe.bmp\", 0, 0, 64, 48)\n" +
+                  WaitForFileLua("pipe.go") +
                   "vyrapp.QueryTool()\n"
                   "vyrapp.SaveCity(true)\n"
                   "vyrapp.GameDelay(\"time\", 500)\n"
                   "vyrapp.QuitCity(true)\n"
                   "vyrapp.GameDelay(\"time\", 3000)\n" +
                   EstablishedCityLua() +
+                  "vyrapp.SetCityName(\"Ostmark\")\n"
                   "vyrapp.PlaceNetwork(\"road\", 4, 40, 28, 40)\n"
                   "vyrapp.PlaceZone(14, 18, 41, 29, 50)\n"
                   "vyrapp.ZurSpeedPause()\n"
@@ -930,70 +1014,206 @@ sNeighbourDealPlay& NeighbourDealPlay()
                   // No delay after the tool: the script's wait would take the view's focus.
                   "vyrapp.RoadTool()\n"
                   "vyrapp.TakeSnapshot(\"edge.bmp\", 0, 0, 64, 48)\n" +
-                  WaitForFileLua("joined.go") + "vyrapp.QueryTool()\n";
+                  WaitForFileLua("joined.go") +
+                  "vyrapp.QueryTool()\n"
+                  // The budget, opened out, for the player to open the deals from.
+                  "press(\"0xc988bc79\")\n"
+                  "press(\"0x41\")\n"
+                  "press(\"0xaa3ac40e\")\n"
+                  "vyrapp.TakeSnapshot(\"budget.bmp\", 0, 0, 64, 48)\n" +
+                  WaitForFileLua("dealt.go") + "press(\"0x6a5bb0fb\")\n" +
+                  DealBooksLua("bought", 1, "g_nd_expense") + "reopen(\"Ostmark\")\n" +
+                  DealBooksLua("buyer", 3, "g_nd_expense") + "reopen(\"" + kPlayCityName + "\")\n" +
+                  DealBooksLua("seller", 3, "g_nd_income") +
+                  "vyrapp.SaveCity(true)\n"
+                  "vyrapp.GameDelay(\"time\", 500)\n"
+                  "vyrapp.QuitCity(true)\n"
+                  "vyrapp.GameDelay(\"time\", 3000)\n"
+                  "vyrapp.TakeSnapshot(\"left.bmp\", 0, 0, 64, 48)\n";
         // From the view's middle, whose cell is the view's target, along its row.
         const auto drag = [](int direction)
         {
             const std::string d = std::to_string(direction);
             return "xdotool mousemove 340 240; sleep 0.5; xdotool mousemove 320 240; sleep 1\n"
                    "xdotool mousedown 1; sleep 0.3\n"
-                   "for i in $(seq 4 4 300); do xdotool mousemove $((320 + " + d +
-                   " * i)) $((240 + " + d + " * i * 27 / 96)); sleep 0.02; done\n"
+                   "for i in $(seq 4 4 300); do xdotool mousemove $((320 + " +
+                   d + " * i)) $((240 + " + d +
+                   " * i * 27 / 96)); sleep 0.02; done\n"
                    "sleep 0.5; xdotool mouseup 1\n";
         };
-        const auto yes = [](const char* shot, const char* built)
+        const auto answer = [](const char* shot, Uint32 x, const char* then)
         {
-            return "look " + std::string(shot) + "\n" +
-                   ClickAt(kQuestionYesX, kQuestionYesY, "", 1, "0.3") + "look " + built +
-                   " answered\n";
+            return "look " + std::string(shot) + "\n" + ClickAt(x, kQuestionYesY, "", 1, "0.3") +
+                   "look " + then + " answered\n";
         };
-        run.body = "wait_file east.bmp\nwait_bar east\n" + drag(1) +
-                   yes("eastQuestion", "eastBuilt") +
+        run.body = "wait_file power.bmp\nwait_bar power\n" + drag(1) +
+                   answer("powerQuestion", kQuestionYesX, "powerBuilt") +
+                   "touch \"$folder/power.go\"\n"
+                   "wait_file east.bmp\nwait_bar east\n" +
+                   drag(1) + answer("eastQuestion", kQuestionYesX, "eastBuilt") +
                    "touch \"$folder/east.go\"\n"
+                   "wait_file pipe.bmp\nwait_bar pipe\n" +
+                   drag(1) + answer("pipeQuestion", kQuestionNoX, "pipeRefused") + drag(1) +
+                   answer("pipeAgain", kQuestionNoX, "pipeRefusedAgain") +
+                   "touch \"$folder/pipe.go\"\n"
                    "wait_file edge.bmp\nwait_bar edge\n" +
-                   drag(-1) + yes("question", "built") + "touch \"$folder/joined.go\"\n";
-        run.looks = {{"eastQuestion", LookPixel({kQuestionX, kQuestionY}, kQuestionFill)},
-                     {"question", LookAll({LookPixel({kQuestionX, kQuestionY}, kQuestionFill),
-                                           LookAbove(
-                                               "dark pixels of the neighbour's name",
-                                               [](const sScreen& shot)
-                                               {
-                                                   return PlayDarkPixels(shot, kQuestionNameBox[0],
-                                                                         kQuestionNameBox[1],
-                                                                         kQuestionNameBox[2],
-                                                                         kQuestionNameBox[3]);
-                                               },
-                                               30)})},
-                     {"answered", LookPixel({kQuestionX, kQuestionY}, kQuestionFill, false)}};
+                   drag(-1) + answer("question", kQuestionYesX, "built") +
+                   "touch \"$folder/joined.go\"\n"
+                   "wait_file budget.bmp\n" +
+                   ClickAt(kDealCostsButton, "") + "look offered deals\n" +
+                   ClickAt(kDealAmountsButton, "1", 1, "0.3") +
+                   ClickAt(kDealFirstAmount, "1", 1, "0.3") + "shoot bought\n" +
+                   ClickAt(kDealOK, "", 1, "0.3") +
+                   "look dealt dealt\n"
+                   "touch \"$folder/dealt.go\"\n"
+                   "wait_file left.bmp\n";
+        const tPlayLook question = LookPixel({kQuestionX, kQuestionY}, kQuestionFill);
+        run.looks = {
+            {"powerQuestion", question},
+            {"eastQuestion", question},
+            {"pipeQuestion", question},
+            {"pipeAgain", question},
+            {"question", LookAll({question, LookAbove(
+                                                "dark pixels of the neighbour's name",
+                                                [](const sScreen& shot)
+                                                {
+                                                    return PlayDarkPixels(shot, kQuestionNameBox[0],
+                                                                          kQuestionNameBox[1],
+                                                                          kQuestionNameBox[2],
+                                                                          kQuestionNameBox[3]);
+                                                },
+                                                30)})},
+            {"answered", LookPixel({kQuestionX, kQuestionY}, kQuestionFill, false)},
+            {"deals", LookPixelNear(kDealDialogPoint, kPlayDialogFill)},
+            {"dealt", [](const sScreen& shot, const fs::path&, std::string& seen)
+             {
+                 seen = "the deals dialog's place in " +
+                        Hex(shot.At(kDealDialogPoint.first, kDealDialogPoint.second));
+                 return !NearColour(shot.At(kDealDialogPoint.first, kDealDialogPoint.second),
+                                    kPlayDialogFill);
+             }}};
         const sGameRunResult ran = RunGame(run);
         sNeighbourDealPlay result;
         if (!TakeRun(result, ran))
             return result;
         result.read = ReadAllShots(ran.folder, {{"eastQuestion", &result.eastQuestion},
                                                 {"question", &result.question},
-                                                {"built", &result.built}});
+                                                {"built", &result.built},
+                                                {"powerQuestion", &result.powerQuestion},
+                                                {"pipeAgain", &result.pipeAgain},
+                                                {"offered", &result.offered},
+                                                {"bought", &result.bought}});
         result.snapshots = PlaySnapshotNames(ran.folder);
+        result.user = ran.user;
         return result;
     }();
     return play;
 }
 const bool kNeighbourDealPlayPrefetched = PrefetchPlay([] { NeighbourDealPlay(); });
 
+// The game started again over the player's folder the first run left: A is opened for three
+// months, then B for three months, after which the script cuts B's end of the power line and
+// plays the months on until the deal has ended, keeping each month's expense; the pointer's
+// screen shows the Mayor panel's news before the cut and once the deal has ended. A is opened
+// once more for a month.
+struct sNeighbourDealAgainPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    // The news beside the Mayor panel before the cut and once the deal has ended.
+    sScreen before, ended;
+    bool read = false;
+    std::vector<std::string> snapshots;
+};
+
+sNeighbourDealAgainPlay& NeighbourDealAgainPlay()
+{
+    static sNeighbourDealAgainPlay play = []
+    {
+        sNeighbourDealAgainPlay result;
+        const sNeighbourDealPlay& first = NeighbourDealPlay();
+        if (!first.skipped.empty() || first.user.empty())
+        {
+            result.skipped =
+                first.skipped.empty() ? "the first run left no player folder" : first.skipped;
+            return result;
+        }
+        sGameRun run{.folderName = "vh-play-neighbour-deal-again",
+                     .environment = "ASAN_OPTIONS=detect_leaks=0 " + SeededEnvironment(first.user),
+                     .pointer = true,
+                     .seconds = 600};
+        run.lua = std::string(kDealNumberLua) + kDealPanelsLua + "while vyrapp.LoadCity(\"" +
+                  kPlayCityName + "\") ~= 0 do vyrapp.GameDelay(\"frames\", 5) end\n" +
+                  DealBooksLua("seller", 3, "g_nd_income") + "reopen(\"Ostmark\")\n" +
+                  DealBooksLua("buyer", 3, "g_nd_expense") + "press(\"0xc988bc79\")\n" +
+                  "vyrapp.TakeSnapshot(\"news.bmp\", 0, 0, 64, 48)\n" + WaitForFileLua("news.go") +
+                  // B's end of the line, which B took over from A's edge.
+                  "vyrapp.Demolish(0, 24, 2, 24)\n"
+                  "local cut = {}\n"
+                  "local _, month = vyrapp.GetSimulationDate(\"month\")\n"
+                  "vyrapp.ZurSpeedFast()\n"
+                  "while table.getn(cut) < 6 do\n"
+                  "  vyrapp.GameDelay(\"time\", 250)\n"
+                  "  local _, now = vyrapp.GetSimulationDate(\"month\")\n"
+                  "  if now ~= month then\n"
+                  "    month = now\n"
+                  "    local _, began = vyrapp.GetSimulationDate(\"number\")\n"
+                  "    local today = began\n"
+                  "    while today == began do\n"
+                  "      vyrapp.GameDelay(\"frames\", 1)\n"
+                  "      _, today = vyrapp.GetSimulationDate(\"number\")\n"
+                  "    end\n"
+                  "    vyrapp.GameDelay(\"time\", 500)\n"
+                  "    cut[table.getn(cut) + 1] = tostring(number(\"g_nd_expense\"))\n"
+                  "    if number(\"g_nd_expense\") == 0 then break end\n"
+                  "  end\n"
+                  "end\n"
+                  "vyrapp.ZurSpeedPause()\n"
+                  // The news of the end comes with the evaluation that ended the deal.
+                  "vyrapp.GameDelay(\"time\", 2000)\n"
+                  "vyrapp.TakeSnapshot(\"cut_\" .. table.concat(cut, \"_\") .. \".bmp\", 0, 0, "
+                  "64, 48)\n" +
+                  WaitForFileLua("ended.go") + "reopen(\"" + kPlayCityName + "\")\n" +
+                  DealBooksLua("sellerEnded", 1, "g_nd_income") +
+                  "vyrapp.TakeSnapshot(\"left.bmp\", 0, 0, 64, 48)\n";
+        run.body = "wait_file news.bmp\nshoot before\ntouch \"$folder/news.go\"\n"
+                   "wait_file 'cut_*.bmp'\nshoot ended\ntouch \"$folder/ended.go\"\n"
+                   "wait_file left.bmp\n";
+        const sGameRunResult ran = RunGame(run);
+        if (!TakeRun(result, ran))
+            return result;
+        result.read =
+            ReadAllShots(ran.folder, {{"before", &result.before}, {"ended", &result.ended}});
+        result.snapshots = PlaySnapshotNames(ran.folder);
+        return result;
+    }();
+    return play;
+}
+
+const bool kNeighbourDealAgainPlayPrefetched = PrefetchPlay([] { NeighbourDealAgainPlay(); });
+
+// The news ticker beside the Mayor panel, where the newest news' title stands.
+constexpr Uint32 kNewsTickerBox[4] = {10, 232, 265, 270};
+
 } // namespace
 
 // A road dragged by the pointer off a city's edge towards a founded neighbour asks whether to
 // join that city, named in the question ("Join this network to Ostwald, the neighbouring
-// city?"), and Yes builds the road.
+// city?"), and Yes builds the road. A power line dragged off the edge asks the same; a pipe
+// whose question was answered No asks again, as No made no connection.
 TEST(PlayTest, ARoadOffTheEdgeAsksToJoinTheFoundedNeighbourByName)
 {
     sNeighbourDealPlay& play = NeighbourDealPlay();
     SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.read) << "no screenshot\n" << play.log;
     // Where the question's line names what lies beyond: A's edge has no city beyond it yet.
-    EXPECT_EQ(play.eastQuestion.At(kQuestionX, kQuestionY), kQuestionFill)
-        << "A's question " << std::hex << play.eastQuestion.At(kQuestionX, kQuestionY);
-    EXPECT_EQ(play.question.At(kQuestionX, kQuestionY), kQuestionFill)
-        << "B's question " << std::hex << play.question.At(kQuestionX, kQuestionY);
+    for (const auto& [what, shot] : {std::pair{"A's road question", &play.eastQuestion},
+                                     {"B's road question", &play.question},
+                                     {"A's power line question", &play.powerQuestion},
+                                     {"A's pipe question after No", &play.pipeAgain}})
+        EXPECT_EQ(shot->At(kQuestionX, kQuestionY), kQuestionFill)
+            << what << " " << std::hex << shot->At(kQuestionX, kQuestionY);
     EXPECT_GT(PlayDarkPixels(play.question, kQuestionNameBox[0], kQuestionNameBox[1],
                              kQuestionNameBox[2], kQuestionNameBox[3]),
               30u)
@@ -1002,6 +1222,69 @@ TEST(PlayTest, ARoadOffTheEdgeAsksToJoinTheFoundedNeighbourByName)
         << "the founded neighbour is named, not the empty tile";
     EXPECT_NE(play.built.At(kQuestionX, kQuestionY), kQuestionFill) << "Yes answers it";
     ExpectCleanRun(play.log, play.errors);
+}
+
+// The power line A ran off its edge reaches B, which is offered A's power from the budget's line
+// of deal costs and buys it. The deal is booked every month on both sides, through B's save and
+// reopening, A's reopening and a start of the game again; cut at B's edge it runs through its
+// warning and ends, the news says so, and neither city books it any more. B counts A's residents
+// in the region's figure.
+TEST(PlayTest, APowerDealAcrossTheEdgeIsBookedOnBothSidesUntilItsLineIsCut)
+{
+    sNeighbourDealPlay& play = NeighbourDealPlay();
+    SKIP_UNLESS_PLAYED(play);
+    ASSERT_TRUE(play.read) << "no screenshot\n" << play.log;
+    EXPECT_TRUE(NearColour(play.offered.At(kDealDialogPoint.first, kDealDialogPoint.second),
+                           kPlayDialogFill))
+        << "the deals dialog";
+    EXPECT_GT(PlayDarkPixels(play.offered, 80, 228, 200, 242), 20u) << "A's name on its deal";
+    const auto booked = [](const std::vector<long>& books, size_t months, const char* what)
+    {
+        ASSERT_EQ(books.size(), months + 2) << what;
+        for (size_t m = 0; m < months; ++m)
+            EXPECT_GT(books[m], 0) << what << " month " << m + 1;
+        for (size_t m = 1; m < months; ++m)
+            EXPECT_EQ(books[m], books[0]) << what << " month " << m + 1;
+    };
+    const std::vector<long> bought = DealBooks(play.snapshots, "bought");
+    booked(bought, 1, "B's first month");
+    const std::vector<long> buyer = DealBooks(play.snapshots, "buyer");
+    booked(buyer, 3, "B opened again");
+    const std::vector<long> seller = DealBooks(play.snapshots, "seller");
+    booked(seller, 3, "A opened again");
+    if (buyer.size() == 5 && seller.size() == 5)
+        EXPECT_EQ(seller[0], buyer[0]) << "what B pays is what A is paid";
+    ExpectCleanRun(play.log, play.errors);
+
+    sNeighbourDealAgainPlay& again = NeighbourDealAgainPlay();
+    SKIP_UNLESS_PLAYED(again);
+    ASSERT_TRUE(again.read) << "no screenshot\n" << again.log;
+    const std::vector<long> sellerAgain = DealBooks(again.snapshots, "seller");
+    booked(sellerAgain, 3, "A after the game started again");
+    const std::vector<long> buyerAgain = DealBooks(again.snapshots, "buyer");
+    booked(buyerAgain, 3, "B after the game started again");
+    // By now A's street has grown homes, which B's region counts beside its own, of which it
+    // has none.
+    if (buyerAgain.size() == 5 && sellerAgain.size() == 5)
+    {
+        EXPECT_GT(sellerAgain[3], 0) << "A's residents";
+        EXPECT_EQ(buyerAgain[3], 0) << "B's own residents";
+        EXPECT_GT(buyerAgain[4], 0) << "B's region counts A's residents";
+    }
+    // Cut, the deal keeps its books through its warning and then ends.
+    const std::vector<long> cut = DealBooks(again.snapshots, "cut");
+    ASSERT_GE(cut.size(), 2u) << "the deal ran on after the cut";
+    EXPECT_EQ(cut.back(), 0) << "the deal ended";
+    EXPECT_GT(cut.front(), 0) << "the warning first";
+    EXPECT_TRUE(PlayBoxDiffers(again.before, again.ended, kNewsTickerBox)) << "news came";
+    EXPECT_GT(RedTitlePixels(again.ended, kNewsTickerBox[0], kNewsTickerBox[1], kNewsTickerBox[2],
+                             kNewsTickerBox[3]),
+              20u)
+        << "the news of the ended deal, in bad news' red";
+    const std::vector<long> sellerEnded = DealBooks(again.snapshots, "sellerEnded");
+    ASSERT_EQ(sellerEnded.size(), 3u);
+    EXPECT_EQ(sellerEnded[0], 0) << "A books the ended deal no more";
+    ExpectCleanRun(again.log, again.errors);
 }
 
 namespace

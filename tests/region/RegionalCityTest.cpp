@@ -638,6 +638,26 @@ TEST_F(RegionalCityMessages, SetAsideOnlyTheDealsOfTheCurrentCity)
     EXPECT_EQ(aside[0].get(), &withOther);
     EXPECT_EQ(other->GetDealTotal2(2), 30.0) << "the totals follow the deals taken";
 
+    // A city's shutdown is posted: arriving once the next city has loaded, it leaves that
+    // city's set-aside deals where they are; arriving while no city is open, it brings them
+    // back.
+    const cKWRefPtr<cRegionTestCity> gone(new cRegionTestCity());
+    const auto shutDown = [&]
+    {
+        cKWRefPtr<cKWMessage> message = KWCreateMessage(kVYRMessagePostCityShutdown);
+        message->SetObject(1, static_cast<cIVYRCity*>(gone.get()));
+        return messages->MessageSend(message);
+    };
+    EXPECT_TRUE(shutDown());
+    EXPECT_TRUE(other->GetSetAsideDeals(aside));
+    EXPECT_EQ(aside.size(), 1u) << "the loaded city's deals stay set aside";
+    app.city = nullptr;
+    EXPECT_TRUE(shutDown());
+    EXPECT_TRUE(other->GetSetAsideDeals(aside));
+    EXPECT_TRUE(aside.empty());
+    EXPECT_EQ(other->GetDeals().size(), 1u) << "back in the deal list";
+    app.city = loaded;
+
     EXPECT_TRUE(SendGameMessageNow(kVYRMessagePostLoad));
     EXPECT_EQ(city->GetDeals().size(), 3u) << "set-aside deals come back after the load";
     app.regionalCity = nullptr;
