@@ -681,10 +681,9 @@ bool cVYRRegionalCity::DoMessage(cIKWMessage* message)
     cIVYRCity* city = app ? app->GetCity() : nullptr;
     // The shutdown of a city is posted: one that arrives once the next city has loaded finds
     // the set-aside list holding that city's deals, which stay where they are.
-    if (type == kVYRMessagePostLoad ||
-        (type == kVYRMessagePostCityShutdown &&
-         message->GetObject(1, kVYRCityIID, shutDown.AsPPVoid()) &&
-         (!city || city == shutDown.get())))
+    if (type == kVYRMessagePostLoad || (type == kVYRMessagePostCityShutdown &&
+                                        message->GetObject(1, kVYRCityIID, shutDown.AsPPVoid()) &&
+                                        (!city || city == shutDown.get())))
     {
         for (cKWRefPtr<cIVYRNeighborDeal>& deal : mSetAsideDeals)
             mDeals.push_back(std::move(deal));
