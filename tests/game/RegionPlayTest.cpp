@@ -52,6 +52,12 @@ struct sPlay
     bool hoveredRead = false;
     sScreen balloon;
     bool balloonRead = false;
+    // The balloon closed by Escape, and nothing asked.
+    sScreen escaped;
+    bool escapedRead = false;
+    // The naming dialog as it opens, with the names it offers.
+    sScreen offered;
+    bool offeredRead = false;
     // The pointer resting on the region screen's Quit button: at once, after the tip's delay and
     // after its time-out.
     sScreen tipEarly;
@@ -223,73 +229,83 @@ sPlay RunPlay(ePlayRun run)
     // The intro run looks at the screen once its first clip covers it, presses Escape and waits
     // for the splash; every run then waits for the region screen with its panel and its tiles
     // drawn. SIGTERM ends the run through the game's quit.
-    game.body =
-        "wait_started\n"
-        "if [ \"$4\" = intro ]; then\n"
-        "  look clip\n"
-        "  xdotool key Escape\n"
-        "  look splash\n"
-        "fi\n"
-        "look screen\n"
-        "if [ \"$4\" != point ]; then\n"
-        "  (exec 3<>/dev/tcp/127.0.0.1/$port) 2>/dev/null && touch \"$folder/port.txt\"\n"
-        "fi\n"
-        "if [ \"$4\" = point ]; then\n"
-        // The tip shows about 0.75 s after the pointer comes to rest and goes 1.5 s later:
-        // the first shot, at once, is kept with the milliseconds it took, as a loaded machine
-        // may take the shot after the delay.
-        "  xdotool mousemove " +
-        std::to_string(kPlayRegionQuitX - 6) + " " + std::to_string(kPlayRegionQuitY - 11) +
-        "; sleep 0.3\n"
-        "  rested=$(date +%s%3N)\n"
-        "  xdotool mousemove " +
-        std::to_string(kPlayRegionQuitX) + " " + std::to_string(kPlayRegionQuitY) +
-        "\n"
-        "  shoot tip-early\n"
-        "  echo $(($(date +%s%3N) - rested)) >\"$folder/tip-early.txt\"\n"
-        "  look tip-shown\n"
-        "  look tip-gone\n"
-        "  xdotool mousemove $5 $(($6 - 10)); sleep 0.5\n"
-        "  xdotool mousemove $5 $6\n"
-        "  look hovered\n"
-        "  xdotool click 1\n"
-        "  look balloon\n"
-        "  xdotool mousemove $7 $8; sleep 0.5; xdotool click 1\n"
-        // The city takes longer to open on a loaded machine: its ground is
-        // waited for.
-        "  look opened\n"
-        // The Mayor button opens the naming dialog over the view: a click
-        // in the mayor's field and Tab select the city's name, which the
-        // city's new name replaces; Tab goes on to the mayor's field.
-        "  xdotool mousemove " +
-        std::to_string(kPlayMayorX) + " " + std::to_string(kPlayMayorY) + " click 1\n" +
-        WaitFor("naming", kPlayDialogPoints[0], kPlayDialogFill, "!=") + "  xdotool mousemove " +
-        std::to_string(kPlayMayorFieldX) + " " + std::to_string(kPlayMayorFieldY) +
-        " click 1; sleep 0.3\n"
-        "  xdotool key Tab; sleep 0.3; xdotool type --delay 50 " +
-        kPlayCityName +
-        "; sleep 0.3\n"
-        "  xdotool key Tab; sleep 0.3; xdotool type --delay 50 " +
-        kPlayMayorName +
-        "\n"
-        "  look naming\n"
-        "  xdotool mousemove " +
-        std::to_string(kPlayFoundX) + " " + std::to_string(kPlayFoundY) + " click 1; sleep 1\n" +
-        // A loaded machine takes a while to found the city and draw the
-        // view again where the dialog was.
-        WaitFor("named", kPlayDialogPoints[1], kPlayDialogFill, "=") +
-        "  ask 'GetCityName\\n' \"$folder/name.txt\" 60\n"
-        "  net_command 'POST / HTTP/1.1\\r\\nHost: 127.0.0.1:'$port'\\r\\n"
-        "User-Agent: curl/7.88.1\\r\\nAccept: */*\\r\\nContent-Length: 15\\r\\n"
-        "Content-Type: application/x-www-form-urlencoded\\r\\n\\r\\ncmd=GetCityName' "
-        "\"$folder/post.txt\"\n" +
-        // The panel's Quit button asks first; the answer quits the game,
-        // which is waited for.
-        ClickAt(kPlayQuitX, kPlayQuitY, "") +
-        WaitFor("quitting", kPlayQuestionPoints[0], kPlayQuestionFill, "!=") +
-        ClickAt(kPlayQuitAnswerX, kPlayQuitAnswerY, "") +
-        "  wait_gone\n"
-        "fi\n";
+    game.body = "wait_started\n"
+                "if [ \"$4\" = intro ]; then\n"
+                "  look clip\n"
+                "  xdotool key Escape\n"
+                "  look splash\n"
+                "fi\n"
+                "look screen\n"
+                "if [ \"$4\" != point ]; then\n"
+                "  (exec 3<>/dev/tcp/127.0.0.1/$port) 2>/dev/null && touch \"$folder/port.txt\"\n"
+                "fi\n"
+                "if [ \"$4\" = point ]; then\n"
+                // The tip shows about 0.75 s after the pointer comes to rest and goes 1.5 s later:
+                // the first shot, at once, is kept with the milliseconds it took, as a loaded
+                // machine may take the shot after the delay.
+                "  xdotool mousemove " +
+                std::to_string(kPlayRegionQuitX - 6) + " " + std::to_string(kPlayRegionQuitY - 11) +
+                "; sleep 0.3\n"
+                "  rested=$(date +%s%3N)\n"
+                "  xdotool mousemove " +
+                std::to_string(kPlayRegionQuitX) + " " + std::to_string(kPlayRegionQuitY) +
+                "\n"
+                "  shoot tip-early\n"
+                "  echo $(($(date +%s%3N) - rested)) >\"$folder/tip-early.txt\"\n"
+                "  look tip-shown\n"
+                "  look tip-gone\n"
+                "  xdotool mousemove $5 $(($6 - 10)); sleep 0.5\n"
+                "  xdotool mousemove $5 $6\n"
+                "  look hovered\n"
+                "  xdotool click 1\n"
+                "  look balloon\n"
+                // Escape closes the balloon and asks nothing; the tile, pointed at again, opens it
+                // again.
+                "  xdotool key Escape\n"
+                "  look escaped\n"
+                "  xdotool mousemove $5 $(($6 - 10)); sleep 0.5\n"
+                "  xdotool mousemove $5 $6\n"
+                "  look hovered\n"
+                "  xdotool click 1\n"
+                "  look balloon\n"
+                "  xdotool mousemove $7 $8; sleep 0.5; xdotool click 1\n"
+                // The city takes longer to open on a loaded machine: its ground is
+                // waited for.
+                "  look opened\n"
+                // The Mayor button opens the naming dialog over the view: a click
+                // in the mayor's field and Tab select the city's name, which the
+                // city's new name replaces; Tab goes on to the mayor's field.
+                "  xdotool mousemove " +
+                std::to_string(kPlayMayorX) + " " + std::to_string(kPlayMayorY) + " click 1\n" +
+                WaitFor("naming", kPlayDialogPoints[0], kPlayDialogFill, "!=") +
+                "  shoot offered\n" + "  xdotool mousemove " + std::to_string(kPlayMayorFieldX) +
+                " " + std::to_string(kPlayMayorFieldY) +
+                " click 1; sleep 0.3\n"
+                "  xdotool key Tab; sleep 0.3; xdotool type --delay 50 " +
+                kPlayCityName +
+                "; sleep 0.3\n"
+                "  xdotool key Tab; sleep 0.3; xdotool type --delay 50 " +
+                kPlayMayorName +
+                "\n"
+                "  look naming\n"
+                "  xdotool mousemove " +
+                std::to_string(kPlayFoundX) + " " + std::to_string(kPlayFoundY) +
+                " click 1; sleep 1\n" +
+                // A loaded machine takes a while to found the city and draw the
+                // view again where the dialog was.
+                WaitFor("named", kPlayDialogPoints[1], kPlayDialogFill, "=") +
+                "  ask 'GetCityName\\n' \"$folder/name.txt\" 60\n"
+                "  net_command 'POST / HTTP/1.1\\r\\nHost: 127.0.0.1:'$port'\\r\\n"
+                "User-Agent: curl/7.88.1\\r\\nAccept: */*\\r\\nContent-Length: 15\\r\\n"
+                "Content-Type: application/x-www-form-urlencoded\\r\\n\\r\\ncmd=GetCityName' "
+                "\"$folder/post.txt\"\n" +
+                // The panel's Quit button asks first; the answer quits the game,
+                // which is waited for.
+                ClickAt(kPlayQuitX, kPlayQuitY, "") +
+                WaitFor("quitting", kPlayQuestionPoints[0], kPlayQuestionFill, "!=") +
+                ClickAt(kPlayQuitAnswerX, kPlayQuitAnswerY, "") +
+                "  wait_gone\n"
+                "fi\n";
     game.looks["clip"] = [](const sScreen& shot, const fs::path&, std::string& seen)
     {
         const size_t lit = IntroClipLit(shot);
@@ -321,6 +337,19 @@ sPlay RunPlay(ePlayRun run)
         seen = "the balloon's place in " + Hex(shot.At(kPlayButtonX - 33, kPlayButtonY - 10));
         return open;
     };
+    game.looks["escaped"] = [](const sScreen& shot, const fs::path&, std::string& seen)
+    {
+        bool gone = true;
+        for (auto [x, y] : {std::pair{kPlayButtonX - 33, kPlayButtonY - 10},
+                            {kPlayButtonX + 90, kPlayButtonY + 15}})
+            gone = gone && !NearUnderSprites(shot.At(x, y), 0xfaf6dc);
+        for (const auto& [x, y] : kPlayQuestionPoints)
+            gone = gone && shot.At(x, y) != kPlayQuestionFill;
+        seen = "the balloon's place in " + Hex(shot.At(kPlayButtonX - 33, kPlayButtonY - 10)) +
+               ", the quit question's in " +
+               Hex(shot.At(kPlayQuestionPoints[0].first, kPlayQuestionPoints[0].second));
+        return gone;
+    };
     game.looks["opened"] = LookCityDrawn();
     game.looks["naming"] = LookAll(
         {LookPixelNear(kPlayDialogPoints[0], kPlayDialogFill),
@@ -349,6 +378,8 @@ sPlay RunPlay(ePlayRun run)
     play.screenRead = play.screen.Read(play.folder / "screen.ppm");
     play.hoveredRead = point && play.hovered.Read(play.folder / "hovered.ppm");
     play.balloonRead = point && play.balloon.Read(play.folder / "balloon.ppm");
+    play.escapedRead = point && play.escaped.Read(play.folder / "escaped.ppm");
+    play.offeredRead = point && play.offered.Read(play.folder / "offered.ppm");
     play.openedRead = point && play.opened.Read(play.folder / "opened.ppm");
     play.tipsRead = point && play.tipEarly.Read(play.folder / "tip-early.ppm") &&
                     play.tipShown.Read(play.folder / "tip-shown.ppm") &&
@@ -486,6 +517,14 @@ TEST(PlayTest, APointedTileLightsUpAndItsBalloonOpensItsCity)
         EXPECT_TRUE(NearUnderSprites(play.balloon.At(x, y), 0xfaf6dc))
             << std::hex << play.balloon.At(x, y) << std::dec << " at " << x << "," << y;
     EXPECT_TRUE(HighlightedUnderSprites(play.balloon.At(150, 80)));
+    // Escape, with the balloon open, closed it and asked nothing; pointed at and clicked again,
+    // the tile opened the balloon shown above.
+    ASSERT_TRUE(play.escapedRead) << play.log;
+    for (auto [x, y] :
+         {std::pair{kPlayButtonX - 33, kPlayButtonY - 10}, {kPlayButtonX + 90, kPlayButtonY + 15}})
+        EXPECT_FALSE(NearUnderSprites(play.escaped.At(x, y), 0xfaf6dc)) << "balloon at " << x;
+    for (const auto& [x, y] : kPlayQuestionPoints)
+        EXPECT_NE(play.escaped.At(x, y), kPlayQuestionFill) << "the quit question at " << x;
     // The mayor rating's gauge of an empty tile stands half way: the middle row of its picture,
     // between the worst's red and the best's green.
     const Uint32 gauge = play.balloon.At(kPlayButtonX + 30, kPlayButtonY - 9);
@@ -726,6 +765,9 @@ TEST(PlayTest, TheNamingDialogFoundsTheCityUnderTheTypedName)
         EXPECT_FALSE(NearColour(play.named.At(x, y), kPlayDialogFill))
             << "the closed dialog's picture at " << x << "," << y;
     }
+    // Opened, it offers a city's name and a mayor's, so that Found founds at once.
+    ASSERT_TRUE(play.offeredRead) << play.log;
+    EXPECT_GT(DarkPixels(play.offered, 278, 172, 340, 190), 20u) << "the mayor's name offered";
     // The city's name, dark in its white field.
     const size_t dark = DarkPixels(play.naming, 278, 140, 340, 158);
     EXPECT_GT(dark, 20u) << "the typed name in the city's field";
@@ -1484,8 +1526,8 @@ TEST(PlayTest, WithoutTheIntroTheSplashShowsForThreeSecondsBeforeTheRegionScreen
 namespace
 {
 
-// The city open, the player presses the God panel's Region button and, asked whether to save,
-// leaves without saving.
+// The city open, with the tips window it opened over the game on a first start, the player
+// presses the God panel's Region button and, asked whether to save, leaves without saving.
 struct sBackPlay
 {
     std::string skipped;
@@ -1499,6 +1541,9 @@ struct sBackPlay
 
 constexpr Uint32 kPlayRegionButtonX = 165;
 constexpr Uint32 kPlayRegionButtonY = 409;
+// A point of the tips window's face, in its fill, left of its title.
+constexpr std::pair<Uint32, Uint32> kPlayTipsFace = {114, 84};
+constexpr Uint32 kPlayTipsFill = 0xecf0e2;
 
 sBackPlay& BackPlay()
 {
@@ -1507,11 +1552,13 @@ sBackPlay& BackPlay()
         sBackPlay play;
         sGameRun run{.folderName = "vh-play-back",
                      .lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n",
-                     .pointer = true};
+                     .pointer = true,
+                     .tips = true};
         run.body = "wait_started\n"
-                   "wait_city city\n" +
+                   "look city\n" +
                    ClickAt(kPlayRegionButtonX, kPlayRegionButtonY, "") + "look asked\n" +
                    ClickAt(kPlayQuitAnswerX, kPlayQuitAnswerY, "") + "look region\n";
+        run.looks["city"] = LookAll({LookCityScreen(), LookPixel(kPlayTipsFace, kPlayTipsFill)});
         run.looks["asked"] = LookAll({LookPixel(kPlayQuestionPoints[0], kPlayQuestionFill),
                                       LookPixel(kPlayQuestionPoints[1], kPlayQuestionFill)});
         run.looks["region"] = LookAll(
@@ -1532,7 +1579,8 @@ const bool kBackPlayPrefetched = PrefetchPlay([] { BackPlay(); });
 } // namespace
 
 // Leaving the city by the God panel's Region button asks first; left without saving, the city
-// view goes and the region screen comes back with its panel along the bottom.
+// view goes, with the tips window the city opened, and the region screen comes back with its
+// panel along the bottom.
 TEST(PlayTest, LeavingTheCityForTheRegionShowsTheRegionScreenAgain)
 {
     sBackPlay& play = BackPlay();
@@ -1544,6 +1592,10 @@ TEST(PlayTest, LeavingTheCityForTheRegionShowsTheRegionScreenAgain)
     for (const auto& [x, y] : {std::pair{100u, 440u}, {200u, 470u}, {420u, 479u}})
         EXPECT_EQ(play.region.At(x, y), kPlayPanelFill) << x << "," << y;
     EXPECT_NE(play.region.At(6, 430), kPlayBarFill) << "the city's control bar is gone";
+    EXPECT_EQ(play.city.At(kPlayTipsFace.first, kPlayTipsFace.second), kPlayTipsFill)
+        << "the tips over the city";
+    EXPECT_NE(play.region.At(kPlayTipsFace.first, kPlayTipsFace.second), kPlayTipsFill)
+        << "the tips went with their city";
     ExpectCleanRun(play.log, play.errors);
 }
 

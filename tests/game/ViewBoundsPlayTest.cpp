@@ -12,6 +12,7 @@
 #include <iterator>
 #include <mutex>
 #include <string>
+#include <vector>
 
 using namespace play;
 
@@ -82,6 +83,12 @@ const sGameRunResult& ViewShareRun(size_t index)
             run.lua = "vyrapp.LoadCity(\"\", \"" + std::string(share.size) +
                       "\", \"empty\")\n"
                       "vyrapp.GameDelay(\"time\", 1500)\n"
+                      // Where the new city's view looks as it opens.
+                      "do\n"
+                      "  local _, x, _, z = vyrapp.GetViewTarget()\n"
+                      "  vyrapp.TakeSnapshot(\"opened_\" .. math.floor(x + 0.5) .. \"_\" .. "
+                      "math.floor(z + 0.5) .. \".bmp\", 0, 0, 8, 8)\n"
+                      "end\n"
                       "local extent = " +
                       world +
                       "\n"
@@ -192,6 +199,23 @@ TEST_P(ViewSharePlayTest, TheViewShowsAShareOfTheCitysGroundAfterEveryDrag)
     // middle.
     EXPECT_LT(least, 0.9) << "at step " << leastStep;
     ExpectCleanRun(run.log, run.errors);
+}
+
+// A city founded on a tile of any size opens with its view on the middle of the city.
+TEST_P(ViewSharePlayTest, ANewCityOpensWithItsViewOnItsMiddle)
+{
+    const sViewShareRun& share = kViewShareRuns[GetParam()];
+    const sGameRunResult& run = ViewShareRun(GetParam());
+    SKIP_UNLESS_PLAYED(run);
+    const std::vector<std::string> opened = PlayFilesStarting(run.folder, "opened_");
+    ASSERT_EQ(opened.size(), 1u) << run.log;
+    int x = -1;
+    int z = -1;
+    ASSERT_EQ(std::sscanf(opened[0].c_str(), "opened_%d_%d.bmp", &x, &z), 2) << opened[0];
+    // Within a cell of the middle.
+    const int middle = static_cast<int>(share.cells) * 16 / 2;
+    EXPECT_NEAR(x, middle, 16) << share.size << " city";
+    EXPECT_NEAR(z, middle, 16) << share.size << " city";
 }
 
 INSTANTIATE_TEST_SUITE_P(CitiesAndScreens, ViewSharePlayTest,
