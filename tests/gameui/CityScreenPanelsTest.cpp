@@ -643,13 +643,14 @@ TEST_F(CityScreenPanels, ANewCityShowsTheGodPanelAndOnePanelIsOpenAtATime)
     EXPECT_EQ(v.GetCurrentPanel(), -1);
 }
 
-// The Mayor tab of a city not founded asks for the names first; only a confirmed dialog founds
-// the city and opens the panel, and each refusal asks again next time.
+// The Mayor tab of a city not founded asks for the names first, offering the data set's names of
+// a new city and its mayor, so that Found can found at once; only a confirmed dialog founds the
+// city and opens the panel, and each refusal asks again next time.
 TEST_F(CityScreenPanels, TheMayorTabFoundsTheCityThroughTheNamingDialog)
 {
     cVYRView3DWin& v = StartCity();
     cKWRefPtr<cIKWWin> shown;
-    bool okEnabledAtStart = true;
+    bool okEnabledAtStart = false;
     manager->modalLoop = [&](cIKWWin* dialog)
     {
         shown = dialog;
@@ -660,7 +661,7 @@ TEST_F(CityScreenPanels, TheMayorTabFoundsTheCityThroughTheNamingDialog)
     Press(kPanelsMayorButton, true);
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->GetID(), 0x6a414973u);
-    EXPECT_FALSE(okEnabledAtStart) << "no mayor name yet";
+    EXPECT_TRUE(okEnabledAtStart) << "both names offered";
     EXPECT_EQ(app.modal, std::vector<cIKWWin*>{shown.get()});
     EXPECT_EQ(app.ended, std::vector<cIKWWin*>{shown.get()});
     EXPECT_FALSE(city->IsEstablished());
