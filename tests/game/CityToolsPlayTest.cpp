@@ -736,12 +736,12 @@ sGameRunResult TurnedPlantRun(const char* folderName, const std::string& keys)
     return RunGame(run);
 }
 
-// Shift held down on its own around the key, as the key event reads the modifiers as they are
-// when it is handled; then the wait until the chimney has left its unturned place.
+// The chord typed at once, as a player does, Shift let go right after the key; then the wait
+// until the chimney has left its unturned place.
 std::string ShiftKey(const std::string& key)
 {
-    return "xdotool keydown shift; sleep 0.3; xdotool key " + key +
-           "; sleep 0.3; xdotool keyup shift\n"
+    return "xdotool key shift+" + key +
+           "\n"
            "wait_count turned " +
            kUnturnedChimney + " " + kChimneyFx + " -lt 20\n";
 }

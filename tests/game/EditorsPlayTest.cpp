@@ -243,11 +243,7 @@ const sGameRunResult& LoteditFenceRun()
     {
         sGameRun run = DeveloperRun("vh-play-lotedit-fence");
         run.lua = LoteditLua();
-        run.body = kLoteditShownBody + kLoteditKeysBody +
-                   // The game reads the modifiers as they are when it takes the key.
-                   "xdotool keydown ctrl; sleep 0.5\n"
-                   "xdotool key f; sleep 1\n"
-                   "xdotool keyup ctrl; sleep 0.5\n" +
+        run.body = kLoteditShownBody + kLoteditKeysBody + "xdotool key ctrl+f\n" +
                    ClickAt(321, 150, "") + "look fence\n";
         run.looks["fence"] = [](const sScreen& shot, const fs::path&, std::string& seen)
         {
