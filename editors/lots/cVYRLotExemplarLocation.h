@@ -24,6 +24,13 @@ struct cVYRLotExemplarLocation
     bool FindLocationOfKey(const cKWPersistResourceKey& lookup);
     // The folder segment whose folder is the file's folder (compared as canonical paths, with
     // case, since two folders may differ in case only) and that makes a key of the file's name;
-    // false, the record unchanged, when the folder is missing or no segment answers.
+    // false, the record unchanged, when the folder is missing, the name is no file name of the
+    // folder itself (none, a step up, longer than a file system holds) or no segment answers.
     bool FindLocationOfFile(const cPXString& filePath);
+    // A file chosen by name that its segment does not hold yet is made, empty, and given to the
+    // segment under that name, so that the record is written there and not under a name made
+    // of the key; true when it was made. DropNewFile takes such a file away again when the
+    // write failed.
+    bool PrepareNewFile();
+    void DropNewFile();
 };

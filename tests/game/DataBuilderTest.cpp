@@ -3399,6 +3399,37 @@ TEST_F(DataBuilder, EachBrowserCategoryHasADeveloperFolder)
     }
 }
 
+// The folders where the lot editors' Save As opens are the developer folders of their lots'
+// groups, built into the data folder, and take a file of any name: a new lot saved there under
+// the name typed is read on the next start.
+TEST_F(DataBuilder, TheLotEditorsSaveAsFoldersAreDeveloperFoldersOfAnyName)
+{
+    const fs::path data(VH_DATA_FOLDER);
+    cPXIniFile resources(cPXString((data / "Sys" / "Resources.ini").string().c_str()));
+    const auto segments = _IniEntries(resources, "DBSegments");
+    const auto rules = _IniEntries(resources, "DBSegmentDirectoryFiles");
+    const struct
+    {
+        const char* group;
+        const char* folder;
+    } editors[] = {{"a8fbd372", "Exemplar\\Lot Templates\\"},
+                   {"89ac5643", "Exemplar\\Networks\\Lots\\"}};
+    for (const auto& e : editors)
+    {
+        SCOPED_TRACE(e.group);
+        const auto named = [&e](const auto& entry) { return entry.first == e.group; };
+        const auto segment = std::find_if(segments.begin(), segments.end(), named);
+        ASSERT_NE(segment, segments.end());
+        EXPECT_EQ(segment->second, std::string("a079ce1b;%DataDirectory%") + e.folder);
+        std::string folder = e.folder;
+        std::replace(folder.begin(), folder.end(), '\\', '/');
+        EXPECT_TRUE(fs::is_directory(data / folder)) << folder;
+        const auto rule = std::find_if(rules.begin(), rules.end(), named);
+        ASSERT_NE(rule, rules.end());
+        EXPECT_NE(rule->second.find(":filenameasinstanceid"), std::string::npos) << rule->second;
+    }
+}
+
 // A developer's start reads the folders of "Sys/Resources.ini" first and the resource browser
 // saves into them, so each folder of a browser category gets an editable copy of every packed
 // exemplar of its group, named as the folder's segment reads it; exemplars of other groups stay

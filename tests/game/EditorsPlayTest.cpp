@@ -215,7 +215,8 @@ TEST(PlayTest, ADevelopersLotOpensInTheLotEditorWithItsPlan)
     const sCityPlay& play = LoteditDevPlay();
     SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
-    EXPECT_NE(play.log.find("Registered the segment \"" + std::string(VH_DATA_FOLDER) + "/Lots/\""),
+    EXPECT_NE(play.log.find("Registered the segment \"" + std::string(VH_DATA_FOLDER) +
+                            "/Exemplar/Lot Templates/\""),
               std::string::npos)
         << play.log;
     // The editor's plan, fitted to the one-cell lot: its frame, the grey ground, the cottage's
@@ -275,8 +276,8 @@ const sLoteditSavePlay& LoteditSavePlay()
     {
         sLoteditSavePlay play;
         const fs::path install = PlayFolder("vh-play-lotedit-save-install");
-        const fs::path program = PrivateInstall(install, {"Lots"});
-        const fs::path lot = install / "Lots" / "0a4e9001.txt";
+        const fs::path program = PrivateInstall(install, {"Exemplar"});
+        const fs::path lot = install / "Exemplar" / "Lot Templates" / "0a4e9001.txt";
         play.before = ReadAll(lot);
         sGameRun run = DeveloperRun("vh-play-lotedit-save");
         run.program = program.string();
@@ -1328,8 +1329,8 @@ const sLoteditDialogsPlay& LoteditDialogsPlay()
     {
         sLoteditDialogsPlay play;
         const fs::path install = PlayFolder("vh-play-lotedit-dialogs-install");
-        const fs::path program = PrivateInstall(install, {"Lots"});
-        const fs::path lot = install / "Lots" / "0a4e9001.txt";
+        const fs::path program = PrivateInstall(install, {"Exemplar"});
+        const fs::path lot = install / "Exemplar" / "Lot Templates" / "0a4e9001.txt";
         play.before = ReadAll(lot);
         sGameRun run = DeveloperRun("vh-play-lotedit-dialogs");
         run.program = program.string();
