@@ -28,12 +28,14 @@
 #include "resdb/cKWDBSegmentPackedFile.h"
 #include "resdb/cKWExemplar.h"
 #include "resdb/cKWExemplarFactory.h"
-#include "simulation/services/cVYRFireProtectionSimulator.h"
-#include "simulation/services/cVYRPoliceSimulator.h"
 #include "resdb/cKWMemoryPixelSurface.h"
 #include "resdb/cKWPersistResourceManager.h"
 #include "resdb/cKWPixelArea.h"
+#include "resdb/cKWTextResource.h"
+#include "resdb/cKWTextResourceFactory.h"
 #include "simulation/development/VYRBuildingTypes.h"
+#include "simulation/services/cVYRFireProtectionSimulator.h"
+#include "simulation/services/cVYRPoliceSimulator.h"
 #include "terrain/engine/TRNTerrainTunables.h"
 #include "terrain/view/cTRNShoreWaves.h"
 #include "ui/services/cPXWinKeyAcceleratorRes.h"
@@ -3146,8 +3148,13 @@ TEST_F(DataBuilder, TheRepositorysSourcesGiveTheNetworkMenusTheStreetThePipeAndT
     ASSERT_NO_FATAL_FAILURE(BuildRepository());
     cKWRefPtr<cKWDBSegmentPackedFile> base = Open("Varnholt Base.dat");
     cKWRefPtr<cKWDBSegmentPackedFile> art = Open("Varnholt Art.dat");
-    ASSERT_TRUE(base && art);
+    cKWRefPtr<cKWDBSegmentPackedFile> text = Open("English/Varnholt Text.dat");
+    ASSERT_TRUE(base && art && text);
     ASSERT_NO_FATAL_FAILURE(UseBase(base));
+    // The descriptions, with the prices, are the language's texts.
+    const cKWRefPtr<cKWTextResourceFactory> texts(new cKWTextResourceFactory());
+    ASSERT_TRUE(resources->RegisterFactory(kKWTextResourceFactoryCID, kKWTextResourceType, texts));
+    ASSERT_TRUE(resources->AddSegment(text));
     constexpr Uint32 kItemGroup = 0x2a3858e4, kNetworkTool = 0x4a2b2467;
     const struct
     {
@@ -3182,6 +3189,7 @@ TEST_F(DataBuilder, TheRepositorysSourcesGiveTheNetworkMenusTheStreetThePipeAndT
         EXPECT_EQ(image.width, 176u);
         EXPECT_EQ(image.height, 44u);
     }
+    resources->RemoveSegment(text);
     resources->RemoveSegment(base);
 }
 
