@@ -113,23 +113,18 @@ bool cVYRLotExemplarLocation::FindLocationOfFile(const cPXString& filePath)
     return found;
 }
 
-bool cVYRLotExemplarLocation::PrepareNewFile()
+bool cVYRLotExemplarLocation::KeepChosenName()
 {
-    cPXString known;
-    if (!segmentFile || !segment || path.IsEmpty() || segmentFile->GetFileName(key, known) ||
-        PXFileExists(path) || !PXCreateFile(path))
-        return false;
-    cPXString fileName;
-    PXGetPathFileName(path, fileName, true);
-    segmentFile->UpdateFile(fileName, true);
-    if (segmentFile->GetFileName(key, known))
+    cPXString written;
+    cPXString chosen;
+    if (!segmentFile || path.IsEmpty() || !segmentFile->GetFileName(key, written) ||
+        !PXGetPathFileName(path, chosen, true) || written.IsEqual(chosen, true))
         return true;
-    PXDeleteFile(path);
-    return false;
-}
-
-void cVYRLotExemplarLocation::DropNewFile()
-{
-    if (segment)
-        segment->DeleteRecord(key);
+    cPXString folder;
+    segmentFile->GetPath(folder);
+    if (PXFileExists(path) || !PXMoveFile(folder + written, path))
+        return false;
+    segmentFile->UpdateFile(written, false);
+    segmentFile->UpdateFile(chosen, true);
+    return true;
 }

@@ -27,10 +27,8 @@ struct cVYRLotExemplarLocation
     // false, the record unchanged, when the folder is missing, the name is no file name of the
     // folder itself (none, a step up, longer than a file system holds) or no segment answers.
     bool FindLocationOfFile(const cPXString& filePath);
-    // A file chosen by name that its segment does not hold yet is made, empty, and given to the
-    // segment under that name, so that the record is written there and not under a name made
-    // of the key; true when it was made. DropNewFile takes such a file away again when the
-    // write failed.
-    bool PrepareNewFile();
-    void DropNewFile();
+    // A new record is written by its segment under a name made of its key: the file then takes
+    // the name chosen for it, and the segment knows it by that name. False when the file could
+    // not be renamed.
+    bool KeepChosenName();
 };

@@ -69,8 +69,7 @@ bool cVYRWinLotConfigurationEditor::Save(bool reportSuccess, bool reportFailure)
     if (!CheckObjectsInBounds(true, true))
         return false;
     VYRUsePropertyNames();
-    const bool newFile = mLotConfigurationManager && mSource.PrepareNewFile();
-    if (mLotConfigurationManager && WriteLotConfiguration())
+    if (mLotConfigurationManager && WriteLotConfiguration() && mSource.KeepChosenName())
     {
         SetModified(false);
         if (IsCityLotConfiguration())
@@ -79,8 +78,6 @@ bool cVYRWinLotConfigurationEditor::Save(bool reportSuccess, bool reportFailure)
             MessageBox("Lot configuration saved.", kNotice);
         return true;
     }
-    if (newFile)
-        mSource.DropNewFile();
     if (reportFailure)
         MessageBox("Error saving lot configuration.", kNoCanDo);
     return false;

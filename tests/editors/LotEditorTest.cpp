@@ -512,7 +512,10 @@ TEST_F(LotEditor, ANewLotSavesUnderTheNameTypedInTheFolderSaveAsOpens)
         {
             ASSERT_TRUE(saved);
             EXPECT_EQ(editor->GetSource().path, cPXString((templates / "my lot.txt").string()));
-            EXPECT_TRUE(fs::exists(templates / "my lot.txt"));
+            std::vector<std::string> after = before;
+            after.push_back((fs::path("Exemplar") / "Lot Templates" / "my lot.txt").string());
+            std::sort(after.begin(), after.end());
+            EXPECT_EQ(files(), after) << "the one file, under the name typed";
             const Uint32 id = editor->GetSource().key.instance;
             EXPECT_EQ(id >> 24, 0xffu) << "a key made of the name";
             ASSERT_TRUE(lots->GetLotConfiguration(id));
