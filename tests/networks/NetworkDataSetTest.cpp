@@ -325,6 +325,62 @@ TEST_F(NetworkDataSet, ARoadDraggedWithTheMouseGetsItsPiecesAndIsPaidFor)
     view->Shutdown();
 }
 
+// Drags a player makes to the map's rim or onto water. One refused shows its reason and no
+// price, and builds nothing and costs nothing; one that ends past the map's side stops at the
+// map's last cell, where a road meets the neighbours, and, like one along the edge, shows its
+// own path's price and costs exactly that.
+TEST_F(NetworkDataSet, ADragOffTheMapOnWaterOrAlongTheEdgeShowsItsOwnPriceOrItsReason)
+{
+    for (Uint32 x = 20; x <= 26; ++x)
+        terrain.water.insert({x, 30});
+    const Sint64 cellCost = gNetworkTypeRules[kVYRNetworkRoad].tuning.costPerCell;
+    const struct
+    {
+        const char* drag;
+        Sint32 fromX, fromZ, toScreenX, toScreenZ;
+        Uint32 reason;
+        Sint64 cells; // of the path built, when it is
+    } drags[] = {
+        {"past the map's side", 60, 40, 80 * 16, DataSetAt(40), 0, 4},
+        {"past the map's corner", 60, 60, -5 * 16, -7 * 16, kVYRNetworkFailPieces, 0},
+        {"onto water", 15, 30, DataSetAt(23), DataSetAt(30), kVYRNetworkFailStartInWater, 0},
+        {"along the map's edge", 5, 0, DataSetAt(12), DataSetAt(0), 0, 8},
+    };
+    for (const auto& d : drags)
+    {
+        SCOPED_TRACE(d.drag);
+        cBuildTool& tool = Builder();
+        cTestCityView cityView;
+        cKWRefPtr<cDataSetNetworkView> view(new cDataSetNetworkView());
+        ASSERT_TRUE(view->Init(&tool, kVYRNetworkRoad));
+        view->SetView(&cityView);
+        const Sint64 funds = budget.funds;
+        ASSERT_TRUE(view->OnMouseDown(DataSetAt(d.fromX), DataSetAt(d.fromZ), 0));
+        view->OnMouseMove(d.toScreenX, d.toScreenZ, 0);
+        EXPECT_EQ(tool.GetFailureReason(), d.reason);
+        std::vector<VYRNetworkCell> cells;
+        tool.GetPathCells(cells);
+        for (const VYRNetworkCell& cell : cells)
+        {
+            EXPECT_GE(std::min(cell.x, cell.z), 0);
+            EXPECT_LE(std::max(cell.x, cell.z), 63) << "no path past the map";
+        }
+        if (d.reason)
+        {
+            EXPECT_FALSE(cityView.pointerText.empty()) << "the reason";
+            EXPECT_FALSE(cityView.costDisplay) << "no price";
+        }
+        else
+        {
+            EXPECT_TRUE(cityView.costDisplay);
+            EXPECT_EQ(cityView.shownCost, d.cells * cellCost) << "the path's own price";
+        }
+        EXPECT_TRUE(view->OnMouseUp(d.toScreenX, d.toScreenZ, 0));
+        EXPECT_EQ(budget.funds, funds - d.cells * cellCost);
+        view->Shutdown();
+    }
+}
+
 TEST_F(NetworkDataSet, AnLAndATJoinTheRoadWithACornerAndAJunction)
 {
     cBuildTool& tool = Builder();
