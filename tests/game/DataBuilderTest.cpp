@@ -1,3 +1,4 @@
+#include "app/VYRGameHelpers.h"
 #include "app/VYRRegistryHelpers.h"
 #include "city/cVYRLinearCurve.h"
 #include "city/cVYRLotConfiguration.h"
@@ -11,8 +12,8 @@
 #include "gameui/common/cVYRWinButtonMenu.h"
 #include "gfx/driver/cIKWGDriver.h"
 #include "programs/makedata/VYRDataBuilder.h"
-#include "programs/makedata/VYRFailureTexts.h"
 #include "programs/makedata/VYREventSounds.h"
+#include "programs/makedata/VYRFailureTexts.h"
 #include "programs/makedata/VYRMovieWriter.h"
 #include "web/movie/KWVideoFrameDecoder.h"
 
@@ -3189,6 +3190,39 @@ TEST_F(DataBuilder, TheRepositorysSourcesGiveTheNetworkMenusTheStreetThePipeAndT
         EXPECT_EQ(image.width, 176u);
         EXPECT_EQ(image.height, 44u);
     }
+    resources->RemoveSegment(text);
+    resources->RemoveSegment(base);
+}
+
+// The God panel's Trees menu names its tree's price in the balloon, the price the flora
+// exemplar the tree brush plants charges for each tree.
+TEST_F(DataBuilder, TheTreesMenuTellsThePriceATreeIsPlantedFor)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildRepository());
+    cKWRefPtr<cKWDBSegmentPackedFile> base = Open("Varnholt Base.dat");
+    cKWRefPtr<cKWDBSegmentPackedFile> text = Open("English/Varnholt Text.dat");
+    ASSERT_TRUE(base && text);
+    ASSERT_NO_FATAL_FAILURE(UseBase(base));
+    const cKWRefPtr<cKWTextResourceFactory> texts(new cKWTextResourceFactory());
+    ASSERT_TRUE(resources->RegisterFactory(kKWTextResourceFactoryCID, kKWTextResourceType, texts));
+    ASSERT_TRUE(resources->AddSegment(text));
+    constexpr Uint32 kBroadleaf = 0x7a4a0101;
+    cKWRefPtr<cIKWExemplar> flora;
+    ASSERT_TRUE(resources->GetResource({kKWExemplarType, 0x7a4a8458, kBroadleaf}, kKWExemplarIID,
+                                       flora.AsPPVoid(), 0, 0));
+    Sint64 price = 0;
+    ASSERT_TRUE(GetPropertySint64(flora->GetPropertySet(), 0x49cac341, price));
+    ASSERT_GT(price, 0);
+    cKWRefPtr<cVYRWinButtonMenu> menu;
+    menu.Attach(VYRBuildItemMenu(0xe83e0437, 0xea5ad08d, 0x8a2602bb, 0));
+    ASSERT_NE(menu, nullptr);
+    const cVYRButtonMenuItem* item = menu->FindItem(kBroadleaf);
+    ASSERT_NE(item, nullptr);
+    cPXString money;
+    VYRFormatMoney(price, money);
+    const std::string description = item->GetDescription().ToChar();
+    EXPECT_NE(description.find(std::string(money.ToChar()) + " a tree"), std::string::npos)
+        << description;
     resources->RemoveSegment(text);
     resources->RemoveSegment(base);
 }
