@@ -127,15 +127,21 @@ std::uint32_t _ButtonBit(Uint8 button)
     }
 }
 
-std::uint32_t _MouseKeyState()
+std::uint32_t _KeyState(Uint16 modifiers)
 {
-    const SDL_Keymod modifiers = SDL_GetModState();
     std::uint32_t state = gMouseButtons;
     if (modifiers & KMOD_SHIFT)
         state |= kPXMouseKeyShift;
     if (modifiers & KMOD_CTRL)
         state |= kPXMouseKeyControl;
+    if (modifiers & KMOD_ALT)
+        state |= kPXMouseKeyAlt;
     return state;
+}
+
+std::uint32_t _MouseKeyState()
+{
+    return _KeyState(static_cast<Uint16>(SDL_GetModState()));
 }
 
 std::uint32_t _ButtonMessage(Uint8 button, bool down)
@@ -218,6 +224,9 @@ void _TranslateEvent(sPXWindow* window, const SDL_Event& event, sPXWindowMessage
                 event.type == SDL_KEYDOWN ? kPXWindowMessageKeyDown : kPXWindowMessageKeyUp;
             message.repeatCount = 1;
             message.wasDown = event.key.repeat != 0;
+            // A chord is the modifiers of its own event: by the time the key is handled, the
+            // modifier may have been let go.
+            message.keyState = _KeyState(event.key.keysym.mod);
             break;
         case SDL_TEXTINPUT:
             message.type = kPXWindowMessageText;

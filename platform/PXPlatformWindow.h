@@ -58,7 +58,8 @@ enum ePXWindowMessageType : std::uint32_t
 // Messages registered by name are numbered from here.
 constexpr std::uint32_t kPXFirstRegisteredWindowMessage = 0xc000;
 
-// keyState bits of the mouse messages.
+// keyState bits of the mouse and key messages: the buttons and modifiers as they were when the
+// event happened, which the keyboard's state at handling time may no longer be.
 enum : std::uint32_t
 {
     kPXMouseKeyLeft = 0x1,
@@ -66,6 +67,7 @@ enum : std::uint32_t
     kPXMouseKeyShift = 0x4,
     kPXMouseKeyControl = 0x8,
     kPXMouseKeyMiddle = 0x10,
+    kPXMouseKeyAlt = 0x20,
 };
 
 // One message to a window procedure. Fields a type does not name are 0. A message posted with

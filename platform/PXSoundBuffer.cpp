@@ -633,7 +633,8 @@ Uint32 cPXSoundDevice::CreateBuffer(const cPXSoundBufferDesc& desc, cPXSoundBuff
         if (!desc.format || !PXSoundFormatIsValid(*desc.format))
             return kPXSoundErrBadFormat;
         data->format = *desc.format;
-        data->bytes = std::make_shared<std::vector<Uint8>>(desc.bytes, Uint8(0));
+        data->bytes =
+            std::make_shared<std::vector<Uint8>>(desc.bytes, mixer.testSwitch.newBufferFill);
     }
     cPXSoundBuffer* buffer = new cPXSoundBuffer();
     buffer->mpData = data.release();

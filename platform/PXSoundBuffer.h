@@ -274,6 +274,9 @@ struct cPXSoundTestSwitch
     bool holdCallback = false;
     // Buffers made with the 3D flag answer no 3D setting, as on an output without 3D.
     bool refuse3D = false;
+    // New secondary buffers start with this byte instead of silence, as a sound card's memory
+    // holds what was last in it.
+    Uint8 newBufferFill = 0;
 };
 cPXSoundTestSwitch& PXSoundTestSwitch();
 // Sets the switch's hold under the mixer's lock, for a test whose SDL thread is mixing.

@@ -552,9 +552,25 @@ Sint32 SndPlay(Sint32 first)
         return kSoundEngineOK;
     }
     SndHardwareHolder& holder = SndHolder(first);
-    // A ring starts a write-ahead of silence before the cursor.
+    // A ring starts a write-ahead of silence before the cursor: the buffer's first write-ahead
+    // is what plays before the ring writer's first data, whatever the memory held.
     if (holder.streaming)
-        holder.writePosition = holder.writeAhead % kSndRingSamples;
+    {
+        const Uint32 ahead = static_cast<Uint32>(holder.writeAhead % kSndRingSamples);
+        if (ahead > 0)
+        {
+            void* parts[2] = {};
+            Uint32 bytes[2] = {};
+            if (holder.buffer->Lock(0, ahead * 2, &parts[0], &bytes[0], &parts[1], &bytes[1], 0) !=
+                kPXSoundOk)
+                return kSoundEngineFailed;
+            for (int i = 0; i < 2; ++i)
+                if (parts[i])
+                    std::memset(parts[i], 0, bytes[i]);
+            holder.buffer->Unlock(parts[0], bytes[0], parts[1], bytes[1]);
+        }
+        holder.writePosition = static_cast<Sint32>(ahead);
+    }
     const Uint32 flags = holder.looping || holder.streaming ? kPXSoundPlayLooping : 0;
     if (holder.buffer->Play(0, 0, flags) != kPXSoundOk)
         return kSoundEngineFailed;

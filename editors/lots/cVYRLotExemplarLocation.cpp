@@ -14,6 +14,9 @@
 namespace
 {
 
+// The longest file name the file systems hold, in bytes.
+constexpr Uint32 kLotLocationMaxName = 255;
+
 std::string _LotLocationCanonicalFolder(const std::string& folder)
 {
     std::error_code error;
@@ -57,6 +60,14 @@ bool cVYRLotExemplarLocation::FindLocationOfKey(const cKWPersistResourceKey& loo
 
 bool cVYRLotExemplarLocation::FindLocationOfFile(const cPXString& filePath)
 {
+    // A typed name is a file of the folder itself, one the file system can hold under that name.
+    if (PXHasParentStep(std::string_view(filePath.ToChar(), filePath.Strlen())))
+        return false;
+    cPXString fileName;
+    cPXString baseName;
+    if (!PXGetPathFileName(filePath, fileName, true) || fileName.Strlen() > kLotLocationMaxName ||
+        !PXGetPathFileName(filePath, baseName, false))
+        return false;
     cPXString folder;
     PXGetPathDirectory(filePath, folder);
     if (folder.IsEmpty() || !PXDirectoryExists(folder))
@@ -70,9 +81,7 @@ bool cVYRLotExemplarLocation::FindLocationOfFile(const cPXString& filePath)
     if (count > 0)
         resources->GetSegments(segments.data(), count);
     const std::string wanted = _LotLocationCanonicalFolder(folder.c_str());
-    cPXString baseName;
     cPXString extension;
-    PXGetPathFileName(filePath, baseName, false);
     PXGetPathExtension(filePath, extension);
     if (extension.Strlen() > 0 && extension.c_str()[0] == '.')
         extension = cPXString(extension.c_str() + 1);
@@ -102,4 +111,20 @@ bool cVYRLotExemplarLocation::FindLocationOfFile(const cPXString& filePath)
             candidate->Release();
     }
     return found;
+}
+
+bool cVYRLotExemplarLocation::KeepChosenName()
+{
+    cPXString written;
+    cPXString chosen;
+    if (!segmentFile || path.IsEmpty() || !segmentFile->GetFileName(key, written) ||
+        !PXGetPathFileName(path, chosen, true) || written.IsEqual(chosen, true))
+        return true;
+    cPXString folder;
+    segmentFile->GetPath(folder);
+    if (PXFileExists(path) || !PXMoveFile(folder + written, path))
+        return false;
+    segmentFile->UpdateFile(written, false);
+    segmentFile->UpdateFile(chosen, true);
+    return true;
 }

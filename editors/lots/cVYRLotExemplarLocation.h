@@ -24,6 +24,11 @@ struct cVYRLotExemplarLocation
     bool FindLocationOfKey(const cKWPersistResourceKey& lookup);
     // The folder segment whose folder is the file's folder (compared as canonical paths, with
     // case, since two folders may differ in case only) and that makes a key of the file's name;
-    // false, the record unchanged, when the folder is missing or no segment answers.
+    // false, the record unchanged, when the folder is missing, the name is no file name of the
+    // folder itself (none, a step up, longer than a file system holds) or no segment answers.
     bool FindLocationOfFile(const cPXString& filePath);
+    // A new record is written by its segment under a name made of its key: the file then takes
+    // the name chosen for it, and the segment knows it by that name. False when the file could
+    // not be renamed.
+    bool KeepChosenName();
 };

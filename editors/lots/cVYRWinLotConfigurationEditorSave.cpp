@@ -69,7 +69,7 @@ bool cVYRWinLotConfigurationEditor::Save(bool reportSuccess, bool reportFailure)
     if (!CheckObjectsInBounds(true, true))
         return false;
     VYRUsePropertyNames();
-    if (mLotConfigurationManager && WriteLotConfiguration())
+    if (mLotConfigurationManager && WriteLotConfiguration() && mSource.KeepChosenName())
     {
         SetModified(false);
         if (IsCityLotConfiguration())

@@ -1,5 +1,7 @@
 #include "editors/properties/cVYRWinExemplarEditor.h"
 
+#include "app/VYRServiceCache.h"
+#include "app/cIVYRApp.h"
 #include "editors/properties/PropertyValueText.h"
 #include "editors/properties/VYRKeyTexts.h"
 #include "editors/properties/cIVYRExemplarRegistry.h"
@@ -193,6 +195,15 @@ bool cVYRWinExemplarEditor::Init()
             {kVYRExemplarAssignCohortID, 0x2006, "Assign Cohort"},
             {kVYRExemplarUnassignCohortID, 0x200a, "Unassign Cohort"},
         });
+    // Only a developer start opens the developer folders that a resource is saved back into.
+    const cIVYRApp* app = VYRGetCachedApp();
+    cKWRefPtr<cIKWWinBtn> save;
+    if ((!app || !app->GetDeveloperFlag()) &&
+        GetChildByIDAs(kVYRExemplarSaveID, kKWWinBtnIID, save.AsPPVoid()) && save)
+    {
+        save->GetWindow()->SetFlag(kKWWinFlagEnabled, false);
+        save->SetTipText(cPXString("Save Resource: only a developer start (-Developer) saves"));
+    }
     cIKWWin* title = AddLabel(
         5, 0, cPXString(_IsCohort() ? "Cohort Properties" : "Exemplar Properties"), heading);
     const Sint32 y1 = (title ? title->GetHeight() : 0) + 3;

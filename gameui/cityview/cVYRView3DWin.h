@@ -440,6 +440,8 @@ private:
     void _ScrollBegin();
     void _ScrollEnd();
     void _RefreshToolTip();
+    // The amount the cost label shows, as money.
+    void _FormatCostAmount(cPXString& out) const;
     // A shown tip points at the cursor position.
     void _MoveToolTip();
     void _UpdateCostLabel(Float32 dt);

@@ -296,7 +296,9 @@ constexpr Uint32 kButtonsMenuPanelMaxRows = 6;
 
 // The God panel's click sound by zoom index.
 constexpr Uint32 kButtonsGodSounds[] = {0xea8b965c, 0x0a8b96a0, 0x4a8b96d4, 0x0a8b96f1, 0xca8b9720};
-// Terrain commands 5 and 6 post erosion of kind 0 and 1.
+// Terrain commands 3 and 4 raise and lower the whole land by its step, 5 and 6 post erosion of
+// kind 0 and 1.
+constexpr Uint32 kButtonsRaiseAllCommand = 3;
 constexpr Uint32 kButtonsErosionCommand = 5;
 
 template <size_t N>
@@ -987,9 +989,8 @@ void cVYRView3DWin::_OnGodPanelButton(cIKWWin* source, const KWWinMsg& msg)
     {
         case 0x0aa44504:
         case 0x0aa44505:
-            _PlayGodClick();
-            if (terrain)
-                terrain->RaiseLowerAll(button == 0x0aa44504, terrain->GetRaiseLowerAllAmount());
+            // The whole land raised or lowered by its step is the terrain commands' own work.
+            RunTerrainCommand(kButtonsRaiseAllCommand + (button == 0x0aa44505 ? 1 : 0));
             return;
         case 0x0aa44503:
         case 0x0aa44502:

@@ -173,11 +173,7 @@ void cVYRView3DWin::_DrawCostLabel()
     if (mCostMode == 0 || !mOverlaySurface || !mOverlayPicture)
         return;
     cPXString text;
-    cIKWLanguageManager* languages = KWGetCachedLanguageManager();
-    const cIKWLanguage* language =
-        languages ? languages->GetLanguageSettings(languages->GetCurrentLanguage()) : nullptr;
-    if (!language || !language->FormatMoney(Sint64(mCostAmount), text, cPXString("\u00a7")))
-        text.Sprintf("\u00a7%u", mCostAmount);
+    _FormatCostAmount(text);
     cIKWWinBuilder* builder = KWGetCachedWindowBuilder();
     cIKWFont* font = builder ? builder->GetFontStyle(kCostLabelStyle) : nullptr;
     if (!font && builder)

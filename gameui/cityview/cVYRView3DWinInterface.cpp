@@ -478,15 +478,12 @@ void cVYRView3DWin::_RefreshToolTip()
     }
     const sToolTip& tip = mToolTips.front();
     mCommonWindow->SetTitle(tip.title);
-    if (tip.mode == 1)
+    // The price goes under the tip's own text while the cost label shows it: a path refused
+    // has none, and the amount another tool left behind is not this one's.
+    if (tip.mode == 1 && mCostMode != 0)
     {
-        // The price the tool tells goes under the tip's own text.
         cPXString amount;
-        cIKWLanguageManager* languages = KWGetCachedLanguageManager();
-        const cIKWLanguage* language =
-            languages ? languages->GetLanguageSettings(languages->GetCurrentLanguage()) : nullptr;
-        if (!language || !language->FormatMoney(Sint64(mCostAmount), amount, cPXString("\u00a7")))
-            amount.Sprintf("\u00a7%u", mCostAmount);
+        _FormatCostAmount(amount);
         cPXString body(tip.body);
         if (body.Strlen() != 0)
             body.Append("\n");
@@ -508,6 +505,15 @@ void cVYRView3DWin::_RefreshToolTip()
     mCommonWindow->SetFlag(kKWWinFlagSortable, false);
 }
 
+void cVYRView3DWin::_FormatCostAmount(cPXString& out) const
+{
+    cIKWLanguageManager* languages = KWGetCachedLanguageManager();
+    const cIKWLanguage* language =
+        languages ? languages->GetLanguageSettings(languages->GetCurrentLanguage()) : nullptr;
+    if (!language || !language->FormatMoney(Sint64(mCostAmount), out, cPXString("\u00a7")))
+        out.Sprintf("\u00a7%u", mCostAmount);
+}
+
 void cVYRView3DWin::_MoveToolTip()
 {
     if (mCommonWindow && mCommonWindow->IsVisible())
@@ -527,11 +533,14 @@ void cVYRView3DWin::ShowCostLabel(Uint32 amount, Uint32 cost)
     mCostRemainingMs = 0.0f;
     if (mCostMode == 1 && mCostColourState == colourState && mCostAmount == amount)
         return;
+    const bool priceChanged = mCostMode == 0 || mCostAmount != amount;
     mCostMode = 1;
     mCostColourState = colourState;
     mCostAmount = amount;
     mCost = cost;
     _DrawCostLabel();
+    if (priceChanged)
+        _RefreshToolTip();
     if (!mOverlaySurface || !mOverlayPicture)
         return;
     // A price the city can pay shows half see-through, one beyond the funds solid.
@@ -556,9 +565,12 @@ void cVYRView3DWin::FreezeCostLabel(bool on)
         return;
     }
     mCostRemainingMs = 0.0f;
+    const bool wasShown = mCostMode != 0;
     mCostMode = 0;
     if (mOverlayPicture)
         mOverlayPicture->GetWindow()->Hide();
+    if (wasShown)
+        _RefreshToolTip();
 }
 
 void cVYRView3DWin::MoveToolTipToWorldPoint(const Float32 (&point)[3])

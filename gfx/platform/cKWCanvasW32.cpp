@@ -52,6 +52,25 @@ Uint32 _CanvasKeyStateFlags(bool wasDown)
     return flags;
 }
 
+// The modifier flags of a key message, from the modifiers its event was made with.
+Uint32 _CanvasKeyMessageFlags(const sPXWindowMessage& message)
+{
+    const struct
+    {
+        Uint32 bit;
+        Uint32 flag;
+    } kKeyBits[] = {
+        {kPXMouseKeyShift, kKWModifierShift},       {kPXMouseKeyControl, kKWModifierControl},
+        {kPXMouseKeyAlt, kKWModifierAlt},           {kPXMouseKeyLeft, kKWModifierLeftButton},
+        {kPXMouseKeyRight, kKWModifierRightButton}, {kPXMouseKeyMiddle, kKWModifierMiddleButton},
+    };
+    Uint32 flags = message.wasDown ? kKWModifierWasDown : 0;
+    for (const auto& key : kKeyBits)
+        if (message.keyState & key.bit)
+            flags |= key.flag;
+    return flags;
+}
+
 // The window system's own mouse messages carry no words; a posted one always has its point or
 // keys in them (all zero is the top left corner with no keys, which the fields say as well).
 bool _CanvasIsPostedMouse(const sPXWindowMessage& message)
@@ -618,8 +637,8 @@ void cKWCanvasW32::_OnKey(Uint32 code, const sPXWindowMessage& message)
 {
     if (mKeyboardOffCount > 0 || message.key == kCanvasProcessKey)
         return;
-    _SendKeyboardMessage(code, static_cast<Sint32>(message.key),
-                         _CanvasKeyStateFlags(message.wasDown), message.repeatCount & 0xffff);
+    _SendKeyboardMessage(code, static_cast<Sint32>(message.key), _CanvasKeyMessageFlags(message),
+                         message.repeatCount & 0xffff);
 }
 
 void cKWCanvasW32::_OnText(const sPXWindowMessage& message)

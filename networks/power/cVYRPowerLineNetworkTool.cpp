@@ -169,12 +169,19 @@ void cVYRPowerLineNetworkTool::GetFailureReasonString(Uint32 reason, cIKWString&
         cVYRNetworkPlacementTool::GetFailureReasonString(reason, out);
         return;
     }
+    // A plant's lot has a zone type too, but it is no zoned land.
     const cIVYRZoneManager* zones =
         VYRGetCachedCitySubsystemAs<cIVYRZoneManager>(kVYRSubsystemZoneManager);
     if (!mDragPoints.empty() && zones &&
-        zones->GetZoneType(mDragPoints.back().x, mDragPoints.back().z) > 0)
+        _IsZonedAgainstLines(zones->GetZoneType(mDragPoints.back().x, mDragPoints.back().z)))
         cVYRLocalizedString::Load(out, kVYRNetworkFailureTextGroup, kVYRPowerLineZonedEndText,
                                   nullptr);
+}
+
+bool cVYRPowerLineNetworkTool::_IsZonedAgainstLines(Sint32 zoneType)
+{
+    return std::find(std::begin(kPowerLineToolOpenZones), std::end(kPowerLineToolOpenZones),
+                     zoneType) == std::end(kPowerLineToolOpenZones);
 }
 
 void cVYRPowerLineNetworkTool::GetPolePosition(Uint32 x, Uint32 z, Float32 (&position)[3]) const
@@ -209,9 +216,8 @@ Uint32 cVYRPowerLineNetworkTool::ClassifyCell(Uint32 x, Uint32 z)
     if (const cIVYRZoneManager* zones =
             VYRGetCachedCitySubsystemAs<cIVYRZoneManager>(kVYRSubsystemZoneManager))
     {
-        const Sint32 zone = zones->GetZoneType(static_cast<Sint32>(x), static_cast<Sint32>(z));
-        if (std::find(std::begin(kPowerLineToolOpenZones), std::end(kPowerLineToolOpenZones),
-                      zone) == std::end(kPowerLineToolOpenZones))
+        if (_IsZonedAgainstLines(
+                zones->GetZoneType(static_cast<Sint32>(x), static_cast<Sint32>(z))))
             return kCellZoned;
     }
     cVYROccupantRefList occupants;
@@ -343,6 +349,7 @@ bool cVYRPowerLineNetworkTool::SolveOwnPath(bool, bool allowExtension)
     MakeRuns();
     Uint32 runs = static_cast<Uint32>(mRuns.size());
     CheckRuns(runs);
+    mCutReason = runs < mRuns.size() ? mFailureReason : 0;
     if (allowExtension && runs == mRuns.size())
         _PlanEdgeConnection();
     mCutCells.clear();
@@ -451,6 +458,10 @@ bool cVYRPowerLineNetworkTool::UpdatePath(bool commit)
         if (mPoleRecords.empty())
             mValidRuns = 0;
     }
+    // The free cells before a building clear the walk's own reasons, not the one that cut the
+    // path: a line dragged across a building is refused, and says why.
+    if (mFailureReason == 0)
+        mFailureReason = mCutReason;
     // A commit that goes ahead builds the chosen poles for real at once: a preview of them
     // would only be taken back.
     const bool real = commit && mValidRuns == mRuns.size() && mRuns.size() >= 2 &&

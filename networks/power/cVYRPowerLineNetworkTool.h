@@ -138,6 +138,9 @@ private:
     cKWRefPtr<cIKWExemplar> _PoleExemplar(Uint32 mask) const;
     bool _CanAfford();
     void _ClearRecords();
+    // Land of a zone type the line may not cross: every type but none, landfill and a plopped
+    // building's lot.
+    static bool _IsZonedAgainstLines(Sint32 zoneType);
     static void _LoadPoleKinds();
 
     static Uint32 sPoleKinds[kPoleKinds];
@@ -157,8 +160,10 @@ private:
     Float32 mCostPerWireCell = 0.0f;
     // The runs of the path, one a cell, and how many of them the walk may use.
     std::vector<VYRSegmentRecord> mRuns;
-    // The path cells of the runs that CheckRuns cut off.
+    // The path cells of the runs that CheckRuns cut off, and the reason it cut them, which the
+    // walk over the runs left does not clear.
     std::vector<VYRNetworkCell> mCutCells;
+    Uint32 mCutReason = 0;
     Uint32 mValidRuns = 0;
     bool mbRealMode = false;
 };

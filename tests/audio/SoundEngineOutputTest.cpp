@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -650,6 +651,46 @@ TEST_F(SoundEngineOutputTest, AStreamingHardwareVoiceRunsOneWriteAheadPastItsDat
     EXPECT_GE(after, 2192 - 512);
     EXPECT_LE(after, 2192 + 512);
     EXPECT_EQ(channel.head, nullptr);
+}
+
+// A streaming hardware voice starts on a ring whose memory holds what a card left in it: its
+// Play silences the first write-ahead, which the cursor plays before the ring writer's first
+// data, and leaves the rest to the writer; the write position stands a write-ahead on.
+TEST_F(SoundEngineOutputTest, AStreamingHardwareVoiceStartsOnAWriteAheadOfSilence)
+{
+    PXSoundTestSwitch().newBufferFill = 0x55;
+    ASSERT_EQ(StartHeld(2, 2, {kSndClassHardware | kSndClassStreaming}), kSoundEngineOK);
+    std::vector<Uint8> samples(1000 * 2);
+    for (Uint32 i = 0; i < 1000; ++i)
+    {
+        const Sint16 value = 5000;
+        std::memcpy(samples.data() + i * 2, &value, 2);
+    }
+    const Sint32 slot = Load(SoundToneBank(samples, 1000, 22050));
+    SndPlayRequest request;
+    const Sint32 handle = SoundEnginePlaySound(slot, 0, &request);
+    PXSoundTestSwitch().newBufferFill = 0;
+    ASSERT_GE(handle, 0);
+    cPXCriticalSectionLock hold(gSoundEngine.lock);
+    SndHardwareHolder& holder = SoundEngineChannel(handle & 0xFF)->holder;
+    ASSERT_NE(holder.buffer, nullptr);
+    ASSERT_EQ(holder.writeAhead, 2192);
+    EXPECT_EQ(holder.writePosition, 2192);
+    Uint32 status = 0;
+    ASSERT_EQ(holder.buffer->GetStatus(&status), kPXSoundOk);
+    EXPECT_NE(status & kPXSoundStatusPlaying, 0u);
+    void* part = nullptr;
+    void* second = nullptr;
+    Uint32 bytes = 0, secondBytes = 0;
+    ASSERT_EQ(holder.buffer->Lock(0, 32768, &part, &bytes, &second, &secondBytes, 0), kPXSoundOk);
+    const Uint8* ring = static_cast<const Uint8*>(part);
+    const auto ahead = static_cast<std::size_t>(holder.writeAhead) * 2;
+    EXPECT_EQ(std::count(ring, ring + ahead, Uint8(0)), static_cast<std::ptrdiff_t>(ahead))
+        << "the first write-ahead is silence";
+    EXPECT_EQ(std::count(ring + ahead, ring + bytes, Uint8(0x55)),
+              static_cast<std::ptrdiff_t>(bytes - ahead))
+        << "the ring past it is the writer's";
+    holder.buffer->Unlock(part, bytes, second, secondBytes);
 }
 
 TEST_F(SoundEngineOutputTest, TheLayerPlaysExactlyWhatThePassMixed)

@@ -1,3 +1,4 @@
+#include "app/VYRServiceCache.h"
 #include "city/cVYRDemolition.h"
 #include "editors/properties/cIVYRPropertyValueEditor.h"
 #include "editors/properties/cVYRWinExemplarEditor.h"
@@ -5,7 +6,9 @@
 #include "framework/cKWMessageServer.h"
 #include "resdb/cIKWProperty.h"
 #include "resdb/cIKWPropertyHolder.h"
+#include "tests/city/FakeApp.h"
 #include "tests/editors/PropertyEditorFixture.h"
+#include "ui/controls/cIKWWinBtn.h"
 #include "ui/controls/cIKWWinMsgBox.h"
 #include "ui/controls/cIKWWinText.h"
 #include "ui/controls/grid/cIKWWinGrid.h"
@@ -320,6 +323,44 @@ TEST_F(ExemplarEditor, TheValueDialogChangesTheLiveExemplarAndSavingLetsTheListe
     resources->manager->RemoveResource(kCostTuning);
     EXPECT_EQ(LiveUint32(kCostTuning, kLotCellCost), 8u);
     held->Shutdown();
+}
+
+namespace
+{
+class cEditorApp final : public cFakeAppBase
+{
+public:
+    bool GetDeveloperFlag() const override { return developer; }
+    bool developer = false;
+};
+} // namespace
+
+// Save is offered in a developer start alone, whose developer folders a resource is saved back
+// into; otherwise it is greyed and its tip says why. A read-only window has none.
+TEST_F(ExemplarEditor, SaveIsGreyedWithItsReasonOutsideADeveloperStart)
+{
+    cEditorApp app;
+    KWSetApplication(static_cast<cIVYRApp*>(&app));
+    CacheAppServices();
+    for (const bool developer : {false, true})
+    {
+        app.developer = developer;
+        Open(kKWExemplarType);
+        cKWRefPtr<cIKWWinBtn> save;
+        ASSERT_TRUE(window->GetChildByIDAs(kVYRExemplarSaveID, kKWWinBtnIID, save.AsPPVoid()));
+        EXPECT_EQ(save->GetWindow()->IsEnabled(), developer) << developer;
+        cPXString tip;
+        save->GetTipText(tip);
+        EXPECT_EQ(std::string(tip.ToChar()).find("developer start") != std::string::npos,
+                  !developer)
+            << tip.ToChar();
+        EXPECT_TRUE(window->GetChildByID(kVYRExemplarAddPropertyID)->IsEnabled());
+        window->Shutdown();
+        root->RemoveChild(window);
+        window.Reset();
+    }
+    KWSetApplication(nullptr);
+    VYRClearServiceCache();
 }
 
 TEST_F(ExemplarEditor, ARefusedSaveNamesTheFileAndKeepsTheChanges)

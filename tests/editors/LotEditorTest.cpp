@@ -430,6 +430,102 @@ TEST_F(LotEditor, SavingANewLotAsksForAFile)
     KWSetApplication(nullptr);
 }
 
+// A new lot is saved into the lot templates' folder, where Save As opens, under the name the
+// developer types there: the folder's segment, as the data set configures it, makes a key of any
+// name, and the city takes the lot under it. A name that is none, a step up or out of the folder,
+// or longer than a file system holds is refused with a message, and no file is written anywhere
+// else.
+TEST_F(LotEditor, ANewLotSavesUnderTheNameTypedInTheFolderSaveAsOpens)
+{
+    namespace fs = std::filesystem;
+    cDataFolderApp app;
+    app.folder = root.string() + "/";
+    KWSetApplication(static_cast<cIVYRApp*>(&app));
+    CacheAppServices();
+    const fs::path templates = root / "Exemplar" / "Lot Templates";
+    fs::create_directories(templates / "sub");
+    segment = new cKWDBSegmentDirectoryFiles;
+    const cPXString path(templates.string() + "/");
+    ASSERT_TRUE(segment->Init(kSegmentGroup, &path, 0));
+    segment->AddTypeRule(kKWExemplarType, cPXString("txt"));
+    segment->SetNameHashMode(true);
+    segment->ScanFolder();
+    ASSERT_TRUE(resources->AddSegment(segment->GetDBSegment()));
+    OpenCity();
+    const auto files = [&]
+    {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::recursive_directory_iterator(root))
+            if (entry.is_regular_file())
+                found.push_back(fs::relative(entry.path(), root).string());
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    const std::vector<std::string> before = files();
+    const struct
+    {
+        std::string typed;
+        const char* box;
+    } names[] = {
+        {"", nullptr},
+        {".txt", "The file you selected was somehow invalid."},
+        {std::string(300, 'a') + ".txt", "The file you selected was somehow invalid."},
+        {"sub/../../evil.txt", "The file you selected was somehow invalid."},
+        {"../evil.txt", "The file you selected was somehow invalid."},
+        {"nowhere/evil.txt", "The file you selected was somehow invalid."},
+        {"my lot", "The file you selected was somehow invalid."},
+        {"my lot.txt", "Lot configuration saved."},
+    };
+    for (const auto& n : names)
+    {
+        SCOPED_TRACE(n.typed.substr(0, 40));
+        cKWRefPtr<cVYRWinLotConfigurationEditor> editor = MakeEditor();
+        manager->GetMainWindow()->AddChild(editor);
+        ASSERT_TRUE(editor->OpenLotConfiguration({}));
+        onOtherModal = [&n, this](cIKWWin* window) -> Sint32
+        {
+            cKWRefPtr<cIKWWinFileBrowser> browser;
+            if (!window->QueryInterface(kKWWinFileBrowserIID, browser.AsPPVoid()) || !browser)
+                return 0;
+            cPXString start;
+            browser->GetDefaultPath(start);
+            browsedFrom = start.ToChar();
+            cKWRefPtr<cIKWWinTextEdit> name;
+            if (window->FindWindowByIDAs(kKWFileBrowserNameEditID, kKWWinTextEditIID,
+                                         name.AsPPVoid()) &&
+                name)
+                name->SetTextString(cPXString(n.typed.c_str()), false);
+            window->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, kKWFileBrowserOKID, 0});
+            return PostedModalResult(0);
+        };
+        boxes.clear();
+        const bool saved = editor->Save(true, true);
+        EXPECT_EQ(browsedFrom, templates.string() + "/");
+        EXPECT_EQ(BoxTexts(), n.box ? std::vector<std::string>{n.box} : std::vector<std::string>{})
+            << "the browser stays open on no name";
+        if (n.typed != "my lot.txt")
+        {
+            EXPECT_FALSE(saved);
+            EXPECT_EQ(files(), before) << "nothing written";
+        }
+        else
+        {
+            ASSERT_TRUE(saved);
+            EXPECT_EQ(editor->GetSource().path, cPXString((templates / "my lot.txt").string()));
+            std::vector<std::string> after = before;
+            after.push_back((fs::path("Exemplar") / "Lot Templates" / "my lot.txt").string());
+            std::sort(after.begin(), after.end());
+            EXPECT_EQ(files(), after) << "the one file, under the name typed";
+            const Uint32 id = editor->GetSource().key.instance;
+            EXPECT_EQ(id >> 24, 0xffu) << "a key made of the name";
+            ASSERT_TRUE(lots->GetLotConfiguration(id));
+            EXPECT_EQ(_Name(lots->GetLotConfiguration(id)), "New Lot");
+        }
+    }
+    VYRClearServiceCache();
+    KWSetApplication(nullptr);
+}
+
 TEST_F(LotEditor, TheChooserListsSortsAndRefusesWhatIsOpen)
 {
     SetUpLots();
@@ -682,7 +778,7 @@ TEST_F(LotEditor, ASavedLotKeepsTheNamesOfItsProperties)
     {
         char name[16];
         std::snprintf(name, sizeof name, "%08x.txt", id);
-        fs::copy_file(data / "Lots" / name, root / "lots" / name);
+        fs::copy_file(data / "Exemplar" / "Lot Templates" / name, root / "lots" / name);
     }
     segment = new cKWDBSegmentDirectoryFiles;
     const cPXString path((root / "lots").string() + "/");
@@ -699,7 +795,7 @@ TEST_F(LotEditor, ASavedLotKeepsTheNamesOfItsProperties)
         SCOPED_TRACE(id);
         char name[16];
         std::snprintf(name, sizeof name, "%08x.txt", id);
-        const std::string shipped = _LotEditorRead(data / "Lots" / name);
+        const std::string shipped = _LotEditorRead(data / "Exemplar" / "Lot Templates" / name);
         cKWRefPtr<cVYRWinLotConfigurationEditor> editor = MakeEditor();
         manager->GetMainWindow()->AddChild(editor);
         ASSERT_TRUE(editor->OpenLotConfiguration(LotKey(id)));

@@ -293,11 +293,67 @@ TEST(PlayTest, TheHomesMenusHoveredButtonIsNamedInABalloonBesideTheMenu)
 namespace
 {
 
+// The cost label's yellow over the city, above the control bar and right of the God panel.
+size_t PlayLabelYellow(const sScreen& screen)
+{
+    size_t yellow = 0;
+    for (Uint32 y = 0; y < 420; ++y)
+        for (Uint32 x = 0; x < screen.width; ++x)
+        {
+            const Uint32 pixel = screen.At(x, y);
+            const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+            yellow += r > 235 && g > 235 && b < 80;
+        }
+    return yellow;
+}
+
 // The cream of the tool tip's balloon above the control bar.
 size_t TipBalloonFill(const sScreen& shot)
 {
     return sToolTipBalloon(shot).fill;
 }
+
+// The text of the balloon's body: the bands of rows above the frame's lower edge, dark from
+// side to side, that hold letters away from its rounded sides, and the body's height down to
+// that edge; the tail below is none of it. A line of text makes a body of about 18 rows.
+struct sBalloonText
+{
+    Uint32 lines = 0;
+    Uint32 height = 0;
+};
+sBalloonText BalloonText(const sScreen& shot, const sToolTipBalloon& balloon)
+{
+    sBalloonText text;
+    bool inLine = false;
+    const Uint32 width = balloon.right - balloon.left;
+    for (Uint32 y = balloon.top; balloon.fill && y <= balloon.bottom; ++y)
+    {
+        Uint32 dark = 0;
+        for (Uint32 x = balloon.left + 14; x + 14 <= balloon.right; ++x)
+        {
+            const Uint32 pixel = shot.At(x, y);
+            dark +=
+                (pixel >> 16 & 0xff) < 0x80 && (pixel >> 8 & 0xff) < 0x80 && (pixel & 0xff) < 0x80;
+        }
+        text.height = y - balloon.top;
+        if (dark * 5 >= width * 3)
+            break;
+        const bool letters = dark >= 2;
+        text.lines += letters && !inLine;
+        inLine = letters;
+    }
+    return text;
+}
+
+// The player's drags across the placed plant with a road, a pipe and a power line: where each
+// starts and ends, level on the screen, and the tool the script takes up for it.
+struct sAcrossPlant
+{
+    const char* look;
+    const char* tool;
+};
+const sAcrossPlant kAcrossPlant[] = {
+    {"road", "RoadTool"}, {"pipe", "PipesTool"}, {"line", "PowerLinesTool"}};
 
 const sGameRunResult& PlopTipRun()
 {
@@ -306,10 +362,23 @@ const sGameRunResult& PlopTipRun()
         sGameRun run{.folderName = "vh-play-plop-tip",
                      .environment = kPlayQuietEnvironment,
                      .pointer = true};
-        run.lua = RoadSideCityLua() + PlayReadyLua();
+        // Told by the shell, the script puts the building tool down once the plant is paid for
+        // and takes up each network's tool in turn.
+        run.lua = RoadSideCityLua() + PlayReadyLua() +
+                  "local before = vyrgame.budget.total_funds()\n"
+                  "while vyrgame.budget.total_funds() == before do coroutine.yield() end\n"
+                  "vyrapp.Cancel()\n"
+                  "vyrapp.TakeSnapshot(\"paid.bmp\", 0, 0, 8, 8)\n";
+        for (const sAcrossPlant& drag : kAcrossPlant)
+            run.lua += std::string("while not io.open(\"") + drag.look +
+                       ".go\") do coroutine.yield() end\n"
+                       "vyrapp." +
+                       drag.tool + "()\nvyrapp.TakeSnapshot(\"" + drag.look +
+                       ".bmp\", 0, 0, 8, 8)\n";
         // The Mayor panel's power plant menu and its dearer plant, as a player picks them; the
         // pointer then goes onto the road, top left, and back onto the open ground below it,
-        // where the plant fits.
+        // where the plant fits and is placed. Then each network is dragged across the plant
+        // from the open ground on its left to that on its right, shot while the button is held.
         run.body = "wait_file ready.bmp\n"
                    "wait_bar city\n"
                    "xdotool mousemove " +
@@ -322,10 +391,28 @@ const sGameRunResult& PlopTipRun()
                    "xdotool mousemove 50 70; sleep 0.3; xdotool mousemove 40 60\n"
                    "look outside\n"
                    "xdotool mousemove 290 235; sleep 0.3; xdotool mousemove 300 240\n"
-                   "look fits\n";
+                   "look fits\n"
+                   "xdotool click 1\n"
+                   "wait_file paid.bmp\n";
+        for (const sAcrossPlant& drag : kAcrossPlant)
+            run.body += std::string("touch \"$folder/") + drag.look +
+                        ".go\"\n"
+                        "wait_file " +
+                        drag.look +
+                        ".bmp\n"
+                        "xdotool mousemove 190 200; sleep 0.3; xdotool mousemove 200 200; "
+                        "sleep 0.5\n"
+                        "xdotool mousedown 1; sleep 0.3\n"
+                        "for x in 240 280 320 360 400 440; do xdotool mousemove $x 200; "
+                        "sleep 0.3; done\n"
+                        "look " +
+                        drag.look + "\nxdotool mouseup 1; sleep 0.5\n";
         run.looks["panel"] = LookPixel(kPlayMayorPanelPoint, kPlayPanelFill);
         run.looks["outside"] = LookAbove("pixels of the tip's balloon", TipBalloonFill, 300);
         run.looks["fits"] = LookBelow("pixels of the tip's balloon", TipBalloonFill, 1);
+        for (const sAcrossPlant& drag : kAcrossPlant)
+            run.looks[drag.look] =
+                LookAbove("pixels of the refusal's balloon", TipBalloonFill, 300);
         return RunGame(run);
     }();
     return result;
@@ -335,9 +422,9 @@ const bool kPlopTipRunPrefetched = PrefetchPlay([] { PlopTipRun(); });
 } // namespace
 
 // With a power plant picked from the Mayor panel's menu, the pointer on the road brings up the
-// building tool's tip, what is in the plant's way, with its price, in a balloon below the
-// pointer near the screen's top; over open ground, where the plant fits, the tool has nothing
-// to tell and the balloon goes.
+// building tool's tip, what is in the plant's way, in a balloon by the pointer near the screen's
+// top, without a price, as the plant has no place there to be priced; over open ground, where
+// the plant fits, the tool has nothing to tell and the balloon goes.
 TEST(PlayTest, ThePlantsTipTellsWhatIsInItsWayAndGoesWhereItFits)
 {
     const sGameRunResult& result = PlopTipRun();
@@ -346,14 +433,38 @@ TEST(PlayTest, ThePlantsTipTellsWhatIsInItsWayAndGoesWhereItFits)
     ASSERT_NO_FATAL_FAILURE(ReadShots(result, {{"outside", &outside}, {"fits", &fits}}));
     const sToolTipBalloon balloon(outside);
     EXPECT_GT(balloon.fill, 300u) << "no balloon on the road";
-    EXPECT_GT(balloon.top, 60u) << "below the pointer";
-    EXPECT_LT(balloon.top, 120u);
+    EXPECT_LT(balloon.top, 120u) << "by the pointer";
     EXPECT_LE(balloon.left, 40u);
     EXPECT_GE(balloon.right, 40u);
-    // The reason and the plant's price: two lines of letters.
-    EXPECT_GT(balloon.bottom - balloon.top, 24u);
+    const sBalloonText text = BalloonText(outside, balloon);
+    EXPECT_EQ(text.lines, 1u) << "the reason alone";
+    EXPECT_LT(text.height, 24u) << "one line high";
     EXPECT_GT(balloon.letters, 60u) << "the balloon has no text";
     EXPECT_EQ(sToolTipBalloon(fits).fill, 0u) << "a balloon where the plant fits";
+    ExpectCleanRun(result.log, result.errors);
+}
+
+// Once the dear plant is placed, a road, a pipe and a power line dragged across it are each
+// refused with their reason in a balloon by the pointer, one line with no price: neither the
+// plant's price that the building tool left nor one of the refused path; and no price label
+// shows by the pointer.
+TEST(PlayTest, ADragRefusedAcrossAPlantTellsItsReasonWithoutAnotherToolsPrice)
+{
+    const sGameRunResult& result = PlopTipRun();
+    SKIP_UNLESS_PLAYED(result);
+    for (const sAcrossPlant& drag : kAcrossPlant)
+    {
+        SCOPED_TRACE(drag.look);
+        sScreen held;
+        ASSERT_NO_FATAL_FAILURE(ReadShots(result, {{drag.look, &held}}));
+        const sToolTipBalloon balloon(held);
+        ASSERT_GT(balloon.fill, 300u) << "no balloon";
+        EXPECT_GT(balloon.letters, 40u) << "the balloon has no text";
+        const sBalloonText text = BalloonText(held, balloon);
+        EXPECT_EQ(text.lines, 1u) << "the reason alone";
+        EXPECT_LT(text.height, 24u) << "one line high";
+        EXPECT_EQ(PlayLabelYellow(held), 0u) << "a price by the pointer";
+    }
     ExpectCleanRun(result.log, result.errors);
 }
 
@@ -736,12 +847,12 @@ sGameRunResult TurnedPlantRun(const char* folderName, const std::string& keys)
     return RunGame(run);
 }
 
-// Shift held down on its own around the key, as the key event reads the modifiers as they are
-// when it is handled; then the wait until the chimney has left its unturned place.
+// The chord typed at once, as a player does, Shift let go right after the key; then the wait
+// until the chimney has left its unturned place.
 std::string ShiftKey(const std::string& key)
 {
-    return "xdotool keydown shift; sleep 0.3; xdotool key " + key +
-           "; sleep 0.3; xdotool keyup shift\n"
+    return "xdotool key shift+" + key +
+           "\n"
            "wait_count turned " +
            kUnturnedChimney + " " + kChimneyFx + " -lt 20\n";
 }
@@ -1575,20 +1686,6 @@ TEST(PlayTest, ASignLetGoLooksAsTheViewDrawnAnewShowsIt)
 
 namespace
 {
-
-// The cost label's yellow over the city, above the control bar and right of the God panel.
-size_t PlayLabelYellow(const sScreen& screen)
-{
-    size_t yellow = 0;
-    for (Uint32 y = 0; y < 420; ++y)
-        for (Uint32 x = 0; x < screen.width; ++x)
-        {
-            const Uint32 pixel = screen.At(x, y);
-            const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
-            yellow += r > 235 && g > 235 && b < 80;
-        }
-    return yellow;
-}
 
 // The asphalt along the drag of the cost label's run.
 size_t DraggedRoadPixels(const sScreen& screen)

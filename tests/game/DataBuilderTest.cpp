@@ -1,3 +1,4 @@
+#include "app/VYRGameHelpers.h"
 #include "app/VYRRegistryHelpers.h"
 #include "city/cVYRLinearCurve.h"
 #include "city/cVYRLotConfiguration.h"
@@ -11,8 +12,8 @@
 #include "gameui/common/cVYRWinButtonMenu.h"
 #include "gfx/driver/cIKWGDriver.h"
 #include "programs/makedata/VYRDataBuilder.h"
-#include "programs/makedata/VYRFailureTexts.h"
 #include "programs/makedata/VYREventSounds.h"
+#include "programs/makedata/VYRFailureTexts.h"
 #include "programs/makedata/VYRMovieWriter.h"
 #include "web/movie/KWVideoFrameDecoder.h"
 
@@ -28,12 +29,14 @@
 #include "resdb/cKWDBSegmentPackedFile.h"
 #include "resdb/cKWExemplar.h"
 #include "resdb/cKWExemplarFactory.h"
-#include "simulation/services/cVYRFireProtectionSimulator.h"
-#include "simulation/services/cVYRPoliceSimulator.h"
 #include "resdb/cKWMemoryPixelSurface.h"
 #include "resdb/cKWPersistResourceManager.h"
 #include "resdb/cKWPixelArea.h"
+#include "resdb/cKWTextResource.h"
+#include "resdb/cKWTextResourceFactory.h"
 #include "simulation/development/VYRBuildingTypes.h"
+#include "simulation/services/cVYRFireProtectionSimulator.h"
+#include "simulation/services/cVYRPoliceSimulator.h"
 #include "terrain/engine/TRNTerrainTunables.h"
 #include "terrain/view/cTRNShoreWaves.h"
 #include "ui/services/cPXWinKeyAcceleratorRes.h"
@@ -3146,8 +3149,13 @@ TEST_F(DataBuilder, TheRepositorysSourcesGiveTheNetworkMenusTheStreetThePipeAndT
     ASSERT_NO_FATAL_FAILURE(BuildRepository());
     cKWRefPtr<cKWDBSegmentPackedFile> base = Open("Varnholt Base.dat");
     cKWRefPtr<cKWDBSegmentPackedFile> art = Open("Varnholt Art.dat");
-    ASSERT_TRUE(base && art);
+    cKWRefPtr<cKWDBSegmentPackedFile> text = Open("English/Varnholt Text.dat");
+    ASSERT_TRUE(base && art && text);
     ASSERT_NO_FATAL_FAILURE(UseBase(base));
+    // The descriptions, with the prices, are the language's texts.
+    const cKWRefPtr<cKWTextResourceFactory> texts(new cKWTextResourceFactory());
+    ASSERT_TRUE(resources->RegisterFactory(kKWTextResourceFactoryCID, kKWTextResourceType, texts));
+    ASSERT_TRUE(resources->AddSegment(text));
     constexpr Uint32 kItemGroup = 0x2a3858e4, kNetworkTool = 0x4a2b2467;
     const struct
     {
@@ -3182,6 +3190,40 @@ TEST_F(DataBuilder, TheRepositorysSourcesGiveTheNetworkMenusTheStreetThePipeAndT
         EXPECT_EQ(image.width, 176u);
         EXPECT_EQ(image.height, 44u);
     }
+    resources->RemoveSegment(text);
+    resources->RemoveSegment(base);
+}
+
+// The God panel's Trees menu names its tree's price in the balloon, the price the flora
+// exemplar the tree brush plants charges for each tree.
+TEST_F(DataBuilder, TheTreesMenuTellsThePriceATreeIsPlantedFor)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildRepository());
+    cKWRefPtr<cKWDBSegmentPackedFile> base = Open("Varnholt Base.dat");
+    cKWRefPtr<cKWDBSegmentPackedFile> text = Open("English/Varnholt Text.dat");
+    ASSERT_TRUE(base && text);
+    ASSERT_NO_FATAL_FAILURE(UseBase(base));
+    const cKWRefPtr<cKWTextResourceFactory> texts(new cKWTextResourceFactory());
+    ASSERT_TRUE(resources->RegisterFactory(kKWTextResourceFactoryCID, kKWTextResourceType, texts));
+    ASSERT_TRUE(resources->AddSegment(text));
+    constexpr Uint32 kBroadleaf = 0x7a4a0101;
+    cKWRefPtr<cIKWExemplar> flora;
+    ASSERT_TRUE(resources->GetResource({kKWExemplarType, 0x7a4a8458, kBroadleaf}, kKWExemplarIID,
+                                       flora.AsPPVoid(), 0, 0));
+    Sint64 price = 0;
+    ASSERT_TRUE(GetPropertySint64(flora->GetPropertySet(), 0x49cac341, price));
+    ASSERT_GT(price, 0);
+    cKWRefPtr<cVYRWinButtonMenu> menu;
+    menu.Attach(VYRBuildItemMenu(0xe83e0437, 0xea5ad08d, 0x8a2602bb, 0));
+    ASSERT_NE(menu, nullptr);
+    const cVYRButtonMenuItem* item = menu->FindItem(kBroadleaf);
+    ASSERT_NE(item, nullptr);
+    cPXString money;
+    VYRFormatMoney(price, money);
+    const std::string description = item->GetDescription().ToChar();
+    EXPECT_NE(description.find(std::string(money.ToChar()) + " a tree"), std::string::npos)
+        << description;
+    resources->RemoveSegment(text);
     resources->RemoveSegment(base);
 }
 
@@ -3396,6 +3438,37 @@ TEST_F(DataBuilder, EachBrowserCategoryHasADeveloperFolder)
         std::string folder = segment->second.substr(segment->second.find("%DataDirectory%") + 15);
         std::replace(folder.begin(), folder.end(), '\\', '/');
         EXPECT_TRUE(fs::is_directory(data / folder)) << folder;
+    }
+}
+
+// The folders where the lot editors' Save As opens are the developer folders of their lots'
+// groups, built into the data folder, and take a file of any name: a new lot saved there under
+// the name typed is read on the next start.
+TEST_F(DataBuilder, TheLotEditorsSaveAsFoldersAreDeveloperFoldersOfAnyName)
+{
+    const fs::path data(VH_DATA_FOLDER);
+    cPXIniFile resources(cPXString((data / "Sys" / "Resources.ini").string().c_str()));
+    const auto segments = _IniEntries(resources, "DBSegments");
+    const auto rules = _IniEntries(resources, "DBSegmentDirectoryFiles");
+    const struct
+    {
+        const char* group;
+        const char* folder;
+    } editors[] = {{"a8fbd372", "Exemplar\\Lot Templates\\"},
+                   {"89ac5643", "Exemplar\\Networks\\Lots\\"}};
+    for (const auto& e : editors)
+    {
+        SCOPED_TRACE(e.group);
+        const auto named = [&e](const auto& entry) { return entry.first == e.group; };
+        const auto segment = std::find_if(segments.begin(), segments.end(), named);
+        ASSERT_NE(segment, segments.end());
+        EXPECT_EQ(segment->second, std::string("a079ce1b;%DataDirectory%") + e.folder);
+        std::string folder = e.folder;
+        std::replace(folder.begin(), folder.end(), '\\', '/');
+        EXPECT_TRUE(fs::is_directory(data / folder)) << folder;
+        const auto rule = std::find_if(rules.begin(), rules.end(), named);
+        ASSERT_NE(rule, rules.end());
+        EXPECT_NE(rule->second.find(":filenameasinstanceid"), std::string::npos) << rule->second;
     }
 }
 

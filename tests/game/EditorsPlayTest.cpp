@@ -4,6 +4,7 @@
 #include "city/cVYRLot.h"
 #include "resdb/cKWBitmapPixelSurface.h"
 #include "tests/game/PlaySteps.h"
+#include "util/PXCRC.h"
 #include "util/cPXString.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -215,7 +217,8 @@ TEST(PlayTest, ADevelopersLotOpensInTheLotEditorWithItsPlan)
     const sCityPlay& play = LoteditDevPlay();
     SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
-    EXPECT_NE(play.log.find("Registered the segment \"" + std::string(VH_DATA_FOLDER) + "/Lots/\""),
+    EXPECT_NE(play.log.find("Registered the segment \"" + std::string(VH_DATA_FOLDER) +
+                            "/Exemplar/Lot Templates/\""),
               std::string::npos)
         << play.log;
     // The editor's plan, fitted to the one-cell lot: its frame, the grey ground, the cottage's
@@ -243,11 +246,7 @@ const sGameRunResult& LoteditFenceRun()
     {
         sGameRun run = DeveloperRun("vh-play-lotedit-fence");
         run.lua = LoteditLua();
-        run.body = kLoteditShownBody + kLoteditKeysBody +
-                   // The game reads the modifiers as they are when it takes the key.
-                   "xdotool keydown ctrl; sleep 0.5\n"
-                   "xdotool key f; sleep 1\n"
-                   "xdotool keyup ctrl; sleep 0.5\n" +
+        run.body = kLoteditShownBody + kLoteditKeysBody + "xdotool key ctrl+f\n" +
                    ClickAt(321, 150, "") + "look fence\n";
         run.looks["fence"] = [](const sScreen& shot, const fs::path&, std::string& seen)
         {
@@ -263,7 +262,10 @@ const sGameRunResult& LoteditFenceRun()
 const bool kLoteditFenceRunPrefetched = PrefetchPlay([] { LoteditFenceRun(); });
 
 // The place run's steps in an install of its own, whose developer lots are copies: once the
-// building is placed, Control-S saves the lot into its file.
+// building is placed, Control-S saves the lot into its file. Then Control-Shift-S opens the file
+// browser, the developer types a new file's name into its name field and presses OK, and the
+// lot is saved as a new lot in the folder the browser shows; the next start of the install
+// places the saved lots, the new one among them, by their ids.
 struct sLoteditSavePlay
 {
     sGameRunResult run;
@@ -271,7 +273,29 @@ struct sLoteditSavePlay
     std::string after;
     sScreen saved;
     bool savedRead = false;
+    std::string savedAs;
+    sGameRunResult next;
+    std::string placed;
 };
+
+// The file name typed, and the id its folder's segment makes of it.
+constexpr const char* kLoteditNewLotFile = "my lot.txt";
+Uint32 LoteditNewLotId()
+{
+    return 0xff000000u | PXStringCRC24("my lot", false);
+}
+
+// The editor's notice of a saved lot over the chooser, with its OK button.
+tPlayLook LookSavedNotice()
+{
+    return [](const sScreen& shot, const fs::path&, std::string& seen)
+    {
+        const Uint32 face = shot.At(240, 230);
+        seen = "the notice's face in " + Hex(face);
+        return (face & 0xff) > 0xc0u && ((face >> 16) & 0xff) < 0xa0u &&
+               shot.At(290, 262) == 0xc0c0c0u;
+    };
+}
 
 const sLoteditSavePlay& LoteditSavePlay()
 {
@@ -279,8 +303,8 @@ const sLoteditSavePlay& LoteditSavePlay()
     {
         sLoteditSavePlay play;
         const fs::path install = PlayFolder("vh-play-lotedit-save-install");
-        const fs::path program = PrivateInstall(install, {"Lots"});
-        const fs::path lot = install / "Lots" / "0a4e9001.txt";
+        const fs::path program = PrivateInstall(install, {"Exemplar"});
+        const fs::path lot = install / "Exemplar" / "Lot Templates" / "0a4e9001.txt";
         play.before = ReadAll(lot);
         sGameRun run = DeveloperRun("vh-play-lotedit-save");
         run.program = program.string();
@@ -293,20 +317,44 @@ const sLoteditSavePlay& LoteditSavePlay()
                    lot.string() +
                    "'; }\n"
                    "await '' 'the lot saved' stored\n"
-                   "look saved\n";
+                   "look saved\n" +
+                   ClickAt(290, 262, "") + "look closed\nxdotool key ctrl+shift+s\nlook browser\n" +
+                   ClickAt(393, 389, "0.3") + "xdotool type '" + kLoteditNewLotFile + "'\n" +
+                   ClickAt(552, 389, "") + "look saved_as\n";
+        const tPlayLook browser =
+            LookAll({LookPixel({300, 389}, 0xffffff), LookPixel({480, 214}, 0xffffff)});
         run.looks = {{"chooser", LookBuildingChooser()},
                      {"placed", LookBuildingPlaced()},
-                     {"saved", [](const sScreen& shot, const fs::path&, std::string& seen)
-                      {
-                          const Uint32 face = shot.At(240, 230);
-                          seen = "the notice's face in " + Hex(face);
-                          return (face & 0xff) > 0xc0u && ((face >> 16) & 0xff) < 0xa0u &&
-                                 shot.At(290, 262) == 0xc0c0c0u;
-                      }}};
+                     {"saved", LookSavedNotice()},
+                     {"closed", LookPixel({290, 262}, 0xc0c0c0, false)},
+                     {"browser", browser},
+                     {"saved_as", LookSavedNotice()}};
         play.run = RunGame(run);
         play.after = ReadAll(lot);
+        play.savedAs = ReadAll(install / "Exemplar" / "Lot Templates" / kLoteditNewLotFile);
         if (play.run.skipped.empty())
             play.savedRead = play.saved.Read(play.run.folder / "saved.ppm");
+        // The next start: the shipped developer lot, the new lot and an id of none, placed.
+        sGameRun next = DeveloperRun("vh-play-lotedit-save-next");
+        next.program = program.string();
+        char id[16];
+        std::snprintf(id, sizeof id, "0x%08x", LoteditNewLotId());
+        next.lua = EstablishedCityLua() +
+                   "local shipped = vyrapp.PlaceLot(0x0a4e9001, 10, 20, 0)\n"
+                   "local new = vyrapp.PlaceLot(" +
+                   id +
+                   ", 20, 20, 0)\n"
+                   "local none = vyrapp.PlaceLot(0x0a4e90ff, 30, 20, 0)\n"
+                   "vyrapp.TakeSnapshot(\"placed_\" .. tostring(shipped) .. \"_\" .. "
+                   "tostring(new) ..\n"
+                   "  \"_\" .. tostring(none) .. \".bmp\", 0, 0, 8, 8)\n";
+        next.body = "wait_file 'placed_*.bmp'\n";
+        if (play.run.skipped.empty())
+        {
+            play.next = RunGame(next);
+            const std::vector<std::string> seen = PlayFilesStarting(play.next.folder, "placed_");
+            play.placed = seen.empty() ? "none" : seen.front();
+        }
         fs::remove_all(install);
         return play;
     }();
@@ -349,6 +397,34 @@ TEST(PlayTest, ControlSSavesTheLotWithTheBuildingPlacedInItsPlan)
     EXPECT_LT((face >> 16) & 0xff, 0xa0u) << Hex(face);
     EXPECT_EQ(play.saved.At(290, 262), 0xc0c0c0u) << Hex(play.saved.At(290, 262));
     ExpectCleanRun(play.run.log, play.run.errors);
+}
+
+// Control-Shift-S opens the file browser on the lot templates' folder; the name typed there is
+// the new lot's file, written in that folder with the lot as it stands, the building placed in
+// its plan too, and the next developer start places the new lot by the id its name makes, as it
+// places the shipped lot, and no lot of an id that names none.
+TEST(PlayTest, ALotSavedAsATypedNameInTheBrowsersFolderIsThereOnTheNextStart)
+{
+    const sLoteditSavePlay& play = LoteditSavePlay();
+    SKIP_UNLESS_PLAYED(play.run);
+    EXPECT_NE(play.savedAs.find("\"Developer cottage lot\""), std::string::npos)
+        << "the lot saved under the name typed\n"
+        << play.savedAs << play.run.log;
+    EXPECT_EQ(std::count(play.savedAs.begin(), play.savedAs.end(), '\n') -
+                  std::count(play.after.begin(), play.after.end(), '\n'),
+              0)
+        << "the whole lot, as Control-S wrote it";
+    SKIP_UNLESS_PLAYED(play.next);
+    const std::string::size_type first = play.placed.find('_'),
+                                 second = play.placed.find('_', first + 1),
+                                 third = play.placed.find('_', second + 1);
+    ASSERT_NE(third, std::string::npos) << play.placed << play.next.log;
+    const std::string shipped = play.placed.substr(first + 1, second - first - 1),
+                      made = play.placed.substr(second + 1, third - second - 1),
+                      none = play.placed.substr(third + 1, play.placed.find('.') - third - 1);
+    EXPECT_EQ(made, shipped) << "the new lot is placed as the shipped one is";
+    EXPECT_NE(none, shipped) << "an id of no lot is refused";
+    ExpectCleanRun(play.next.log, play.next.errors);
 }
 
 namespace
@@ -1332,8 +1408,8 @@ const sLoteditDialogsPlay& LoteditDialogsPlay()
     {
         sLoteditDialogsPlay play;
         const fs::path install = PlayFolder("vh-play-lotedit-dialogs-install");
-        const fs::path program = PrivateInstall(install, {"Lots"});
-        const fs::path lot = install / "Lots" / "0a4e9001.txt";
+        const fs::path program = PrivateInstall(install, {"Exemplar"});
+        const fs::path lot = install / "Exemplar" / "Lot Templates" / "0a4e9001.txt";
         play.before = ReadAll(lot);
         sGameRun run = DeveloperRun("vh-play-lotedit-dialogs");
         run.program = program.string();

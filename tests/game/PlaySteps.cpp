@@ -271,8 +271,7 @@ std::string WaitFor(const std::string& shot, std::pair<Uint32, Uint32> point, Ui
 
 std::string ControlKey(const std::string& key)
 {
-    return "xdotool keydown ctrl; sleep 0.3; xdotool key " + key +
-           "; sleep 0.3; xdotool keyup ctrl\n";
+    return "xdotool key ctrl+" + key + "\n";
 }
 
 std::string ControlKeyUntil(const std::string& key, const std::string& wait)

@@ -120,9 +120,7 @@ std::string ClickAt(Uint32 x, Uint32 y, const char* after = "1", int button = 1,
 std::string ClickAt(std::pair<Uint32, Uint32> point, const char* after = "1", int button = 1,
                     const char* settle = "0.5");
 
-// The line that presses the key with Control: Control is held down on its own, as the key event
-// reads the modifiers as they are when it is handled, and a quick chord has let go of them by
-// then.
+// The line that presses the key with Control, as one quick chord.
 std::string ControlKey(const std::string& key);
 
 // The lines that press the key with Control held down until the wait's line has seen what the

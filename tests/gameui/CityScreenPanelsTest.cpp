@@ -5112,6 +5112,52 @@ TEST_F(CityScreenIndicators, TheFirstToolTipShowsInTheBalloonByThePointerUntilTh
     frameWork.RemoveSystemService(fonts.get());
 }
 
+// A tip of the price mode tells the price the cost label shows at that moment, and no price
+// while the label is off: a drag refused after a dear building was placed names its reason
+// alone, and a price that changes under an unchanged reason changes in the balloon too.
+TEST_F(CityScreenIndicators, APriceTipTellsThePriceTheLabelShowsNowOrNone)
+{
+    const cKWRefPtr<cIndicatorFonts> fonts(new cIndicatorFonts());
+    ASSERT_TRUE(fonts->font) << "DejaVu Sans is missing";
+    frameWork.AddSystemService(fonts.get());
+    CacheAppServices();
+    cVYRView3DWin& v = StartCity();
+    cVYRWinCommonWindow* tip = v.GetToolTipWindow();
+    ASSERT_TRUE(tip);
+    const auto shown = [tip]
+    { return std::string(tip->GetText().ToChar(), tip->GetText().Strlen()); };
+    const cPXString inTheWay("Something is in the way");
+    // The plant's price, left on the label by the building tool.
+    v.ShowAmountLabel(5000);
+    v.SetToolTip(7, 0, nullptr, &inTheWay, 1);
+    EXPECT_NE(shown().find("5"), std::string::npos) << shown();
+    const struct
+    {
+        const char* step;
+        std::function<void()> act;
+        const char* price; // none: the reason alone
+    } steps[] = {
+        {"the refused path turns the label off", [&] { v.FreezeCostLabel(false); }, nullptr},
+        {"the same reason set again", [&] { v.SetToolTip(7, 0, nullptr, &inTheWay, 1); }, nullptr},
+        {"a price of the path's own", [&] { v.ShowAmountLabel(74); }, "74"},
+        {"the price grows as the path does", [&] { v.ShowAmountLabel(88); }, "88"},
+        {"the label frozen as the path is built", [&] { v.FreezeCostLabel(true); }, "88"},
+        {"the frozen label gone", [&] { v.FreezeCostLabel(false); }, nullptr},
+    };
+    for (const auto& s : steps)
+    {
+        s.act();
+        if (s.price)
+            EXPECT_EQ(shown(), "Something is in the way\n\u00a7" + std::string(s.price)) << s.step;
+        else
+            EXPECT_EQ(shown(), "Something is in the way") << s.step;
+    }
+    view->Shutdown();
+    manager->GetMainWindow()->RemoveChild(view.get());
+    view.Reset();
+    frameWork.RemoveSystemService(fonts.get());
+}
+
 namespace
 {
 

@@ -317,6 +317,47 @@ TEST_F(Canvas, AKeyboardFlushKeepsOnlyThePressesStillHeld)
     EXPECT_EQ(TakeLog(), std::vector<std::string>{"key 6 65 0x0 1"});
 }
 
+// Each key message carries the modifiers of its own event: a Home pressed with Shift and a
+// Shift let go before the pump takes either are Shift-Home and a bare Shift up, as they were
+// typed, whatever the keyboard's state when they are handled. The same for Control and Alt.
+TEST_F(Canvas, AChordsKeyCarriesTheModifiersOfItsOwnEvent)
+{
+    Start();
+    const Uint32 id = CanvasWindowId("Chords");
+    ASSERT_NE(id, 0u);
+    const auto pushKey = [id](Uint32 type, SDL_Scancode scancode, Uint16 mod)
+    {
+        SDL_Event event;
+        SDL_zero(event);
+        event.type = type;
+        event.key.windowID = id;
+        event.key.keysym.scancode = scancode;
+        event.key.keysym.mod = mod;
+        SDL_PushEvent(&event);
+    };
+    const struct
+    {
+        SDL_Scancode modifier;
+        Uint16 mod;
+        SDL_Scancode key;
+        std::vector<std::string> seen;
+    } chords[] = {
+        {SDL_SCANCODE_LSHIFT, KMOD_LSHIFT, SDL_SCANCODE_HOME, {"key 5 36 0x1 1", "key 6 16 0x0 1"}},
+        {SDL_SCANCODE_RCTRL,
+         KMOD_RCTRL | KMOD_LSHIFT,
+         SDL_SCANCODE_S,
+         {"key 5 83 0x3 1", "key 6 17 0x0 1"}},
+        {SDL_SCANCODE_LALT, KMOD_LALT, SDL_SCANCODE_END, {"key 5 35 0x4 1", "key 6 18 0x0 1"}},
+    };
+    for (const auto& c : chords)
+    {
+        pushKey(SDL_KEYDOWN, c.key, c.mod);
+        pushKey(SDL_KEYUP, c.modifier, 0);
+        Pump();
+        EXPECT_EQ(TakeLog(), c.seen) << c.seen[0];
+    }
+}
+
 // The window procedure
 
 TEST_F(Canvas, MouseMessagesAreClampedToTheCanvasAndCaptureTheMouse)

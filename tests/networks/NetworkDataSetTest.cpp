@@ -2,6 +2,10 @@
 // repository's sources, the network rules are loaded from it as a city's first tool loads them,
 // and roads, streets and pipes are dragged with the real placement tools and network view.
 
+#include "app/VYRGameHelpers.h"
+#include "gameui/common/VYRItemMenus.h"
+#include "gameui/common/cVYRButtonMenuItem.h"
+#include "gameui/common/cVYRWinButtonMenu.h"
 #include "networks/cVYRNetworkManager.h"
 #include "networks/placement/cVYRNetworkView.h"
 #include "networks/power/cVYRPowerLineNetworkTool.h"
@@ -18,6 +22,8 @@
 #include "render/models/cVYRMaterialService.h"
 #include "render/models/cVYRModelResourceFactory.h"
 #include "resdb/cIKWPersistResourceFactory.h"
+#include "resdb/cKWTextResource.h"
+#include "resdb/cKWTextResourceFactory.h"
 #include "tests/networks/NetworkRulesFixture.h"
 #include "tests/networks/PlacementBuildFixture.h"
 #include "tests/networks/TestCityView.h"
@@ -319,6 +325,62 @@ TEST_F(NetworkDataSet, ARoadDraggedWithTheMouseGetsItsPiecesAndIsPaidFor)
     view->Shutdown();
 }
 
+// Drags a player makes to the map's rim or onto water. One refused shows its reason and no
+// price, and builds nothing and costs nothing; one that ends past the map's side stops at the
+// map's last cell, where a road meets the neighbours, and, like one along the edge, shows its
+// own path's price and costs exactly that.
+TEST_F(NetworkDataSet, ADragOffTheMapOnWaterOrAlongTheEdgeShowsItsOwnPriceOrItsReason)
+{
+    for (Uint32 x = 20; x <= 26; ++x)
+        terrain.water.insert({x, 30});
+    const Sint64 cellCost = gNetworkTypeRules[kVYRNetworkRoad].tuning.costPerCell;
+    const struct
+    {
+        const char* drag;
+        Sint32 fromX, fromZ, toScreenX, toScreenZ;
+        Uint32 reason;
+        Sint64 cells; // of the path built, when it is
+    } drags[] = {
+        {"past the map's side", 60, 40, 80 * 16, DataSetAt(40), 0, 4},
+        {"past the map's corner", 60, 60, -5 * 16, -7 * 16, kVYRNetworkFailPieces, 0},
+        {"onto water", 15, 30, DataSetAt(23), DataSetAt(30), kVYRNetworkFailStartInWater, 0},
+        {"along the map's edge", 5, 0, DataSetAt(12), DataSetAt(0), 0, 8},
+    };
+    for (const auto& d : drags)
+    {
+        SCOPED_TRACE(d.drag);
+        cBuildTool& tool = Builder();
+        cTestCityView cityView;
+        cKWRefPtr<cDataSetNetworkView> view(new cDataSetNetworkView());
+        ASSERT_TRUE(view->Init(&tool, kVYRNetworkRoad));
+        view->SetView(&cityView);
+        const Sint64 funds = budget.funds;
+        ASSERT_TRUE(view->OnMouseDown(DataSetAt(d.fromX), DataSetAt(d.fromZ), 0));
+        view->OnMouseMove(d.toScreenX, d.toScreenZ, 0);
+        EXPECT_EQ(tool.GetFailureReason(), d.reason);
+        std::vector<VYRNetworkCell> cells;
+        tool.GetPathCells(cells);
+        for (const VYRNetworkCell& cell : cells)
+        {
+            EXPECT_GE(std::min(cell.x, cell.z), 0);
+            EXPECT_LE(std::max(cell.x, cell.z), 63) << "no path past the map";
+        }
+        if (d.reason)
+        {
+            EXPECT_FALSE(cityView.pointerText.empty()) << "the reason";
+            EXPECT_FALSE(cityView.costDisplay) << "no price";
+        }
+        else
+        {
+            EXPECT_TRUE(cityView.costDisplay);
+            EXPECT_EQ(cityView.shownCost, d.cells * cellCost) << "the path's own price";
+        }
+        EXPECT_TRUE(view->OnMouseUp(d.toScreenX, d.toScreenZ, 0));
+        EXPECT_EQ(budget.funds, funds - d.cells * cellCost);
+        view->Shutdown();
+    }
+}
+
 TEST_F(NetworkDataSet, AnLAndATJoinTheRoadWithACornerAndAJunction)
 {
     cBuildTool& tool = Builder();
@@ -395,6 +457,58 @@ TEST_F(NetworkDataSet, APowerLineStandsTheDataSetsPolesAndIsPaidFor)
     // Three poles and a wire over each of the eight cells between them.
     EXPECT_EQ(budget.funds, 1000 - 3 * kDataSetPoleCost - 8 * kDataSetWireCellCost);
     tool->Shutdown();
+}
+
+// The network items of the Roads, Water and Power menus give in their balloons the price per
+// cell, and the power line's per pole, that their tools charge: the items the menus' item
+// source makes of the data set, their descriptions' tokens filled from the items' own sets,
+// name the prices of the tools' tunings.
+TEST_F(NetworkDataSet, TheNetworkMenuItemsTellThePricesTheirToolsCharge)
+{
+    cPackedSegmentPtr texts = OpenDataSetFile("English/Varnholt Text.dat");
+    ASSERT_TRUE(texts);
+    const cKWRefPtr<cKWTextResourceFactory> textFactory(new cKWTextResourceFactory());
+    ASSERT_TRUE(services->manager->RegisterFactory(kKWTextResourceFactoryCID, kKWTextResourceType,
+                                                   textFactory.get()));
+    ASSERT_TRUE(services->manager->AddSegment(texts));
+    const auto money = [](Sint64 amount)
+    {
+        cPXString text;
+        VYRFormatMoney(amount, text);
+        return std::string(text.ToChar());
+    };
+    const struct
+    {
+        Uint32 menu;
+        Uint32 item;
+        std::vector<Sint64> prices;
+    } items[] = {
+        {0x4000, 0x8c329937, {gNetworkTypeRules[kVYRNetworkRoad].tuning.costPerCell}},
+        {0x4000, 0xea6e379d, {gNetworkTypeRules[kVYRNetworkStreet].tuning.costPerCell}},
+        {0x4004, 0x2992f72c, {gNetworkTypeRules[kVYRNetworkPipe].tuning.costPerCell}},
+        {0x4003, 0x00000032, {kDataSetPoleCost, kDataSetWireCellCost}},
+    };
+    for (const auto& i : items)
+    {
+        SCOPED_TRACE(testing::Message() << std::hex << i.item);
+        const cKWRefPtr<cVYRWinButtonMenu> menu(
+            VYRBuildItemMenu(0x2a3858e4, 0x4a2b2467, i.menu, 0));
+        menu->Release();
+        const cVYRButtonMenuItem* item = menu->FindItem(i.item);
+        ASSERT_TRUE(item);
+        const std::string description = item->GetDescription().ToChar();
+        std::string::size_type at = 0;
+        for (const Sint64 price : i.prices)
+        {
+            ASSERT_GT(price, 0);
+            at = description.find(money(price) + " a ", at);
+            EXPECT_NE(at, std::string::npos) << money(price) << " in \"" << description << "\"";
+        }
+        EXPECT_EQ(description.find('#'), std::string::npos) << description;
+    }
+    services->manager->RemoveSegment(texts);
+    texts->Close();
+    services->manager->UnregisterFactory(kKWTextResourceFactoryCID);
 }
 
 // The poles of a line laid with the data set show its pole model, read as the game reads

@@ -1,10 +1,14 @@
 #include "city/cVYRLot.h"
 #include "networks/occupants/cVYRNetworkCellOverlay.h"
 #include "networks/occupants/cVYRNetworkOccupant.h"
+#include "networks/placement/cVYRNetworkView.h"
 #include "networks/power/cVYRPowerLineNetworkTool.h"
 #include "render/VYRCurrentView.h"
+#include "resdb/cKWTextResource.h"
+#include "resdb/cKWTextResourceFactory.h"
 #include "tests/city/OccupantFixture.h"
 #include "tests/networks/PowerLineFixture.h"
+#include "tests/networks/TestCityView.h"
 #include "tests/render/RenderTestSupport.h"
 #include "tests/resdb/ExemplarFixture.h"
 #include "tests/simulation/NeighborStandIns.h"
@@ -446,6 +450,59 @@ TEST_F(PowerLineTool, CheckRunsNamesWhatEndsTheLine)
     }
 }
 
+// A player's drags through the real network view: a line across a plant, or ending on it, is
+// refused after the whole solve with the building named, whichever way it is dragged; the
+// plant's lot, of the plopped buildings' zone type, is never named zoned land. A line ending
+// on zoned land is.
+TEST_F(PowerLineTool, TheViewNamesTheBuildingThatRefusesALineFromEitherSide)
+{
+    const cKWRefPtr<cKWTextResourceFactory> texts(new cKWTextResourceFactory());
+    ASSERT_TRUE(services->manager->RegisterFactory(kKWTextResourceFactoryCID, kKWTextResourceType,
+                                                   texts.get()));
+    services->segment->Put(
+        {kKWTextResourceType, kVYRNetworkFailureTextGroup, kVYRPowerLineFailBuilding},
+        TextBytes("Power lines cannot cross a building"));
+    services->segment->Put(
+        {kKWTextResourceType, kVYRNetworkFailureTextGroup, kVYRPowerLineFailZoned},
+        TextBytes("Power lines cannot cross zoned land"));
+    // The plant: its building over one cell of its lot, plopped.
+    Building(8, 3);
+    cKWRefPtr<cVYRLot> lot(new cVYRLot(8, 3, 2, 2, 0));
+    lotMap.lots.emplace_back(lot.get());
+    Zone({8, 3, 9, 4}, kVYRZonePloppedBuilding);
+    Zone({20, 3, 21, 4}, kVYRZoneLowResidential);
+    cTestCityView city;
+    cKWRefPtr<cVYRNetworkView> view(new cVYRNetworkView());
+    view->Init(tool.get(), kVYRNetworkPowerLine);
+    view->SetView(&city);
+    const auto at = [](Sint32 cell) { return cell * 16 + 8; };
+    const struct
+    {
+        const char* drag;
+        Sint32 from, to;
+        const char* text;
+    } drags[] = {
+        {"west to east across the plant", 2, 14, "Power lines cannot cross a building"},
+        {"east to west across the plant", 14, 2, "Power lines cannot cross a building"},
+        {"onto the plant's building", 2, 8, "Power lines cannot cross a building"},
+        {"onto the plant's lot beside it", 14, 9, "Power lines cannot cross a building"},
+        {"onto the homes' zone", 14, 20, "Power lines cannot cross zoned land"},
+    };
+    for (const auto& d : drags)
+    {
+        ASSERT_TRUE(view->OnMouseDown(at(d.from), at(3), 0)) << d.drag;
+        view->OnMouseMove(at((d.from + d.to) / 2), at(3), 0);
+        view->OnMouseMove(at(d.to), at(3), 0);
+        EXPECT_EQ(city.pointerText, d.text) << d.drag;
+        EXPECT_TRUE(tool->HasFailureReason()) << d.drag;
+        view->OnMouseUp(at(d.to), at(3), 0);
+        EXPECT_FALSE(view->IsDragging()) << d.drag;
+        EXPECT_TRUE(PoleCells().empty()) << d.drag << ": a refused line builds nothing";
+    }
+    view->Shutdown();
+    services->manager->UnregisterFactory(kKWTextResourceFactoryCID);
+}
+
 TEST_F(PowerLineTool, ACrossedLineIsJoinedToTheNewPole)
 {
     Drag({10, 2}, {10, 12}, true);
@@ -496,6 +553,33 @@ TEST_F(PowerLineTool, FailureTexts)
     EXPECT_STREQ(text.c_str(), "kept");
     tool->GetFailureReasonString(kVYRPowerLineFailBuilding, text);
     EXPECT_STREQ(text.c_str(), "## Missing failure reason string ##");
+
+    // Without a reason, a line that ends on zoned land says so; a plopped building's lot and a
+    // landfill are no zoned land.
+    const cKWRefPtr<cKWTextResourceFactory> texts(new cKWTextResourceFactory());
+    ASSERT_TRUE(services->manager->RegisterFactory(kKWTextResourceFactoryCID, kKWTextResourceType,
+                                                   texts.get()));
+    services->segment->Put(
+        {kKWTextResourceType, kVYRNetworkFailureTextGroup, kVYRPowerLineZonedEndText},
+        TextBytes("A power line cannot end on zoned land"));
+    const struct
+    {
+        Uint32 zone;
+        const char* text;
+    } ends[] = {{kVYRZoneLowResidential, "A power line cannot end on zoned land"},
+                {kVYRZoneHeavyIndustrial, "A power line cannot end on zoned land"},
+                {kVYRZonePloppedBuilding, "kept"},
+                {kVYRZoneLandfill, "kept"},
+                {kVYRZoneNone, "kept"}};
+    for (const auto& e : ends)
+    {
+        Zone({5, 5, 5, 5}, e.zone);
+        tool->SetDragPoints({{2, 5}, {5, 5}});
+        text = cPXString("kept");
+        tool->GetFailureReasonString(0, text);
+        EXPECT_STREQ(text.c_str(), e.text) << e.zone;
+    }
+    services->manager->UnregisterFactory(kKWTextResourceFactoryCID);
 }
 
 TEST_F(PowerLineTool, RemovingARectangleCutsTheLineWithNewEndPoles)

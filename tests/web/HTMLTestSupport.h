@@ -178,6 +178,7 @@ public:
     cPXHTTPClient* GetHttpClient() override { return nullptr; }
     cPXFTPClient* GetFtpClient() override { return nullptr; }
     cKWDiskCache* GetDiskCache() override { return nullptr; }
+    bool RemoveFromCache(const cPXString& url) override { return cached.erase(url.str()) != 0; }
     cKWCookieJar* GetCookieJar() override { return nullptr; }
 
     // Answers the held request of the address, as its transfer's worker would; false when none.

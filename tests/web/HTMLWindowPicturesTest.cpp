@@ -3,6 +3,7 @@
 // are delivered by the test as the window manager's queue delivers them.
 #include "LoopbackHTTPServer.h"
 #include "NetTestSupport.h"
+#include "WebLog.h"
 #include "WebScratch.h"
 
 #include "gfx/2d/cKW2DGraphicsService.h"
@@ -17,6 +18,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -224,6 +227,7 @@ protected:
         const std::size_t start = request.find(' ') + 1;
         const std::string path = request.substr(start, request.find(' ', start) - start);
         std::unique_lock lock(gate);
+        ++asked[path];
         if (gated.count(path))
             opened.wait_for(lock, std::chrono::seconds(30), [&] { return open; });
         const auto found = files.find(path);
@@ -240,6 +244,8 @@ protected:
     bool open = false;
     std::map<std::string, cLoopbackHTTPServer::sAnswer> files;
     std::set<std::string> gated;
+    // The requests the server had, by path.
+    std::map<std::string, int> asked;
     cLoopbackHTTPServer server{[this](const std::string& request) { return Answer(request); }};
     cKWRefPtr<cKW2DGraphicsService> service{new cKW2DGraphicsService};
     cKWRefPtr<cKWWWWSystem> www{new cKWWWWSystem()};
@@ -247,6 +253,55 @@ protected:
     cKWRefPtr<KWWin> host;
     std::vector<cKWRefPtr<cCountedHTMLWindow>> windows;
 };
+
+// Bytes of no picture format a page names as a PNG are not kept by the cache: the page says
+// the picture cannot be decoded, no file of it stays in the cache's folder and the index written
+// at shutdown has no entry of it, and the next page that shows it asks the server again.
+TEST_F(HTMLWindowPictures, APictureThatCannotBeDecodedIsNotKeptAndIsAskedForAgain)
+{
+    std::string garbage(500, '\0');
+    Uint32 seed = 0x2545f491;
+    for (char& byte : garbage)
+    {
+        seed = seed * 1103515245u + 12345u;
+        byte = static_cast<char>(seed >> 24);
+    }
+    Serve("/garbage.png", Ok(garbage));
+    cWebKeptLog log;
+    const std::string folder = scratch.Folder("HTTPCache");
+    const auto cacheFiles = [&folder]
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (entry.path().extension() == ".cache")
+                names.push_back(entry.path().filename().string());
+        return names;
+    };
+    const cPXString url(server.Url("/garbage.png").c_str());
+    for (int view = 1; view <= 2; ++view)
+    {
+        cCountedHTMLWindow& window = NewWindow((view - 1) * 70);
+        ASSERT_TRUE(
+            window.LoadText(cPXString(Page("<IMG SRC=garbage.png WIDTH=8 HEIGHT=8>").c_str()),
+                            cPXString(Base().c_str())));
+        ASSERT_TRUE(manager.DeliverUntil(
+            [&] {
+                return log.Count({"cannot be decoded", "garbage.png"}) >= std::size_t(view);
+            }))
+            << "view " << view;
+        {
+            std::lock_guard lock(gate);
+            EXPECT_EQ(asked["/garbage.png"], view) << "view " << view << " asks the server";
+        }
+        EXPECT_FALSE(www->IsCached(url)) << "view " << view;
+        EXPECT_EQ(cacheFiles(), std::vector<std::string>{}) << "view " << view;
+    }
+    www->Shutdown();
+    std::ifstream index(folder + "FileCache.ini");
+    const std::string kept((std::istreambuf_iterator<char>(index)),
+                           std::istreambuf_iterator<char>());
+    EXPECT_EQ(kept.find("garbage"), std::string::npos) << kept;
+}
 
 // A palette PNG and a GIF keep their colours on the page, not see-through.
 TEST_F(HTMLWindowPictures, PalettePicturesAreDrawnInTheirColours)

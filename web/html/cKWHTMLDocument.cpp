@@ -521,6 +521,9 @@ void cKWHTMLDocument::DeliverImage(const ImageArrival& arrival)
         KWLogWarning("Warning: cKWHTMLDocument::DeliverImage : The picture of \"%s\" cannot be "
                      "decoded\n",
                      arrival.url.c_str());
+        // Kept, it would be shown from the cache as undecodable until it expired.
+        if (mWWWSystem)
+            mWWWSystem->RemoveFromCache(cPXString(arrival.url.c_str()));
         return;
     }
     ImageRequest& request = found->second;

@@ -70,4 +70,7 @@ public:
     virtual cPXFTPClient* GetFtpClient() = 0;
     virtual cKWDiskCache* GetDiskCache() = 0;
     virtual cKWCookieJar* GetCookieJar() = 0;
+    // Forgets the cache's entry of the address and its file, under the lock the transfers take:
+    // what a requester found it cannot use is asked for again next time.
+    virtual bool RemoveFromCache(const cPXString& url) = 0;
 };

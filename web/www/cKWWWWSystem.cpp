@@ -359,6 +359,12 @@ bool cKWWWWSystem::IsCached(const cPXString& url)
     return mDiskCache && mDiskCache->IsCached(url);
 }
 
+bool cKWWWWSystem::RemoveFromCache(const cPXString& url)
+{
+    cPXCriticalSectionLock lock(mLock);
+    return mDiskCache && mDiskCache->Remove(url);
+}
+
 bool cKWWWWSystem::AddProtocolHandler(cIKWWWWProtocolHandler* handler)
 {
     if (handler == nullptr)

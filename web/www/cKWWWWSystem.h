@@ -66,6 +66,7 @@ public:
     cPXHTTPClient* GetHttpClient() override { return mHttpClient.get(); }
     cPXFTPClient* GetFtpClient() override { return mFtpClient.get(); }
     cKWDiskCache* GetDiskCache() override { return mDiskCache.get(); }
+    bool RemoveFromCache(const cPXString& url) override;
     cKWCookieJar* GetCookieJar() override { return mCookieJar.get(); }
 
     // The message-target part: the clients' reports, and the steps of a request.

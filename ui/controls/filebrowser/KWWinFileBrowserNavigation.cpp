@@ -481,7 +481,9 @@ bool KWWinFileBrowser::GetResult(KWFileBrowserSelection& out)
     edit->GetText(typed);
     if (mSelKind == kKWFileBrowserSelFile || !typed.IsEmpty())
     {
+        // A typed name is a file of the folder the browser shows, also when nothing was picked.
         mSelName = typed;
+        mSelFolder = mPath;
         mSelFullPath = mSelFolder;
         mSelFullPath.Append(typed);
         out.kind = kKWFileBrowserSelFile;
