@@ -52,20 +52,25 @@ constexpr Uint32 kAutoSelectListboxItem = 0x2ba12da6;
 constexpr Uint32 kAutoMessageBox = 0x8ba12d0f;
 
 const KWCommandRecord kAutomationCommands[] = {
-    {kAutoMoveCursorToPosition, "KWWinMoveCursorToPosition", nullptr},
-    {kAutoMoveCursorToWindow, "KWWinMoveCursorToWindow", nullptr},
-    {kAutoIsWindowPresent, "KWWinIsWindowPresent", nullptr},
-    {kAutoWaitForWindow, "KWWinWaitForWindow", nullptr},
-    {kAutoCreateWindow, "KWWinCreateWindow", nullptr},
-    {kAutoMoveWindow, "KWWinMoveWindow", nullptr},
-    {kAutoShowWindow, "KWWinShowWindow", nullptr},
-    {kAutoDestroyWindow, "KWWinDestroyWindow", nullptr},
-    {kAutoEnableUserInput, "KWWinEnableUserInput", nullptr},
-    {kAutoGenerateInputEvent, "KWWinGenerateInputEvent", nullptr},
-    {kAutoClickButton, "KWWinClickButton", nullptr},
-    {kAutoSetWindowText, "KWWinSetWindowText", nullptr},
-    {kAutoSelectListboxItem, "KWWinSelectListboxItem", nullptr},
-    {kAutoMessageBox, "KWWinMessageBox", nullptr},
+    {kAutoMoveCursorToPosition, "KWWinMoveCursorToPosition", "x:int y:int speed:float? wait:bool?"},
+    {kAutoMoveCursorToWindow, "KWWinMoveCursorToWindow",
+     "window:uint parent:uint speed:float? wait:bool?"},
+    {kAutoIsWindowPresent, "KWWinIsWindowPresent", "window:uint parent:uint"},
+    {kAutoWaitForWindow, "KWWinWaitForWindow", "window:uint parent:uint wait:bool?"},
+    {kAutoCreateWindow, "KWWinCreateWindow",
+     "window:uint parent:uint layout:uint option:word? option:word?"},
+    {kAutoMoveWindow, "KWWinMoveWindow", "window:uint parent:uint x:int y:int"},
+    {kAutoShowWindow, "KWWinShowWindow", "window:uint parent:uint show:bool"},
+    {kAutoDestroyWindow, "KWWinDestroyWindow", "window:uint parent:uint"},
+    {kAutoEnableUserInput, "KWWinEnableUserInput", "enable:bool device:word? device:word?"},
+    {kAutoGenerateInputEvent, "KWWinGenerateInputEvent",
+     "kind:word action:word code:int|word code2:int|word? modifier:word? modifier:word? "
+     "modifier:word?"},
+    {kAutoClickButton, "KWWinClickButton", "window:uint parent:uint"},
+    {kAutoSetWindowText, "KWWinSetWindowText", "window:uint parent:uint text:text"},
+    {kAutoSelectListboxItem, "KWWinSelectListboxItem",
+     "window:uint parent:uint index:int index2:int?"},
+    {kAutoMessageBox, "KWWinMessageBox", "text:text caption:text type:uint? flag:bool?"},
 };
 
 constexpr Uint32 kAutoStepWaitMs = 50;

@@ -142,7 +142,7 @@ bool cVYRSimulator::Init()
         }
     }
     if (cIKWCommandServer* commands = KWGetCachedCommandServer())
-        commands->RegisterCommand(kDateCommand, "GetSimulationDate", nullptr);
+        commands->RegisterCommand(kDateCommand, "GetSimulationDate", "field:word...");
     mEvents.ResetCursors();
     if (mSpeed == kSpeedUnset)
         SetZurSpeed(0);

@@ -147,7 +147,7 @@ TEST_F(LuaScriptServer, AutoYieldStepsLinesAndBreakpointsHold)
 
 TEST_F(LuaScriptServer, TheCurrentScriptIsKnownToCommands)
 {
-    ASSERT_TRUE(services.commands->RegisterCommand(kEchoCommand, "Echo", nullptr));
+    ASSERT_TRUE(services.commands->RegisterCommand(kEchoCommand, "Echo", "words:any..."));
     Sint32 seen = -2;
     services.onCommand = [&] { seen = server->GetCurrentScriptID(); };
     const Sint32 id = Run("vyrapp.Echo(1)");
@@ -261,7 +261,7 @@ TEST(LuaScriptServerQuit, AQuitSoonEndsEveryScriptHoweverItLoops)
         cScriptServices fresh;
         cKWRefPtr<cKWLuaScriptServer> scripts(new cKWLuaScriptServer());
         ASSERT_TRUE(scripts->Init());
-        ASSERT_TRUE(fresh.commands->RegisterCommand(kEchoCommand, "Echo", nullptr));
+        ASSERT_TRUE(fresh.commands->RegisterCommand(kEchoCommand, "Echo", "words:any..."));
         scripts->GetMainState()->SetErrorReporter(_Report, false);
         fresh.onCommand = [&] { fresh.frameWork.Quit(128 + 15); };
         gReported.clear();
@@ -285,7 +285,7 @@ TEST(LuaScriptServerQuit, ACallThatTheQuitEndsEndsTheScriptAtItsNextLine)
     cScriptServices fresh;
     cKWRefPtr<cKWLuaScriptServer> scripts(new cKWLuaScriptServer());
     ASSERT_TRUE(scripts->Init());
-    ASSERT_TRUE(fresh.commands->RegisterCommand(kEchoCommand, "Echo", nullptr));
+    ASSERT_TRUE(fresh.commands->RegisterCommand(kEchoCommand, "Echo", "words:any..."));
     scripts->GetMainState()->SetErrorReporter(_Report, false);
     // The command stands for a delay whose modal wait the quit cut short.
     fresh.onCommand = [&]
@@ -319,7 +319,7 @@ TEST(LuaScriptServerQuit, AScriptFinishesItsLastLinesButWaitsForNoFrame)
     cScriptServices fresh;
     cKWRefPtr<cKWLuaScriptServer> scripts(new cKWLuaScriptServer());
     ASSERT_TRUE(scripts->Init());
-    ASSERT_TRUE(fresh.commands->RegisterCommand(kEchoCommand, "Echo", nullptr));
+    ASSERT_TRUE(fresh.commands->RegisterCommand(kEchoCommand, "Echo", "words:any..."));
     scripts->GetMainState()->SetErrorReporter(_Report, false);
     fresh.onCommand = [&] { fresh.frameWork.Quit(128 + 15); };
     gReported.clear();
