@@ -222,10 +222,21 @@ bool cKWCommandArgumentFormat::Check(lua_State* L, const char* function, std::st
     }
     if (counted)
         return false;
-    // One form and too few: Lua's own words for the first one missing.
+    // One form and too few: as Lua's own library, the first given that does not suit, or else
+    // the first one missing.
     const sForm& only = mForms.front();
     if (mForms.size() == 1 && given < static_cast<int>(only.required))
     {
+        for (int index = 1; index <= given; ++index)
+        {
+            const sArgument& argument = only.arguments[static_cast<size_t>(index) - 1];
+            const std::string why = _Unsuited(L, index, argument);
+            if (!why.empty())
+            {
+                error = bad(index, argument.name, why);
+                return false;
+            }
+        }
         const sArgument& missing = only.arguments[static_cast<size_t>(given)];
         error = bad(given + 1, missing.name, _KindNames(missing.kinds) + " expected, got no value");
         return false;

@@ -183,9 +183,11 @@ void cVYRWinAutomationCommands::DoCommand(Uint32 commandId, const cKWCommandPara
             result = _FindTargetWindow(input) ? kResultDone : kResultFailed;
             break;
         case kAutoWaitForWindow:
-            // The game keeps running inside each delay.
-            while (!_FindTargetWindow(input) && ArgBool(input, 2))
-                VYRModalWait(kAutoWindowPollMs, true);
+            // The game keeps running inside each delay; its quit ends the wait.
+            while (!_FindTargetWindow(input) && ArgBool(input, 2) &&
+                   VYRModalWait(kAutoWindowPollMs, true))
+            {
+            }
             result = _FindTargetWindow(input) ? kResultDone : kResultNotFinished;
             break;
         case kAutoCreateWindow:
@@ -205,7 +207,9 @@ void cVYRWinAutomationCommands::DoCommand(Uint32 commandId, const cKWCommandPara
             Sint32 modal = 0;
             if (ArgIs(input, kAnyArgument, "Modal") && mpWindowManager)
             {
+                const bool quitting = VYRGameIsQuitting();
                 modal = mpWindowManager->DoModal(window.get());
+                VYRQuitCutsScriptWait(quitting);
                 if (!ArgIs(input, kAnyArgument, "NoDestroy"))
                     mpWindowManager->DestroyWindow(window.get());
             }
@@ -338,7 +342,9 @@ void cVYRWinAutomationCommands::DoCommand(Uint32 commandId, const cKWCommandPara
                 ArgText(input, 0, text);
                 ArgText(input, 1, caption);
                 // The window manager's message box takes the style alone; argument 3 is not used.
+                const bool quitting = VYRGameIsQuitting();
                 mpWindowManager->MessageBox(text, caption, ArgUint32(input, 2));
+                VYRQuitCutsScriptWait(quitting);
             }
             break;
         default:
@@ -371,6 +377,7 @@ Sint32 cVYRWinAutomationCommands::MoveCursorTo(Sint32 x, Sint32 y, Float32 speed
         speed = kMinimumSpeed;
     if (!mMoveTimer.IsRunning())
         mMoveTimer.Resume();
+    const bool quitting = VYRGameIsQuitting();
     Sint32 cx = 0, cy = 0;
     _CursorPoint(cx, cy);
     Float64 lastDistance = std::numeric_limits<Float64>::max();
@@ -396,6 +403,9 @@ Sint32 cVYRWinAutomationCommands::MoveCursorTo(Sint32 x, Sint32 y, Float32 speed
         if (!wait)
             return kResultNotFinished;
         _WaitStep();
+        // However far the target, the game's quit ends the move where it stands.
+        if (VYRQuitCutsScriptWait(quitting))
+            return kResultNotFinished;
         if (!(lastDistance > 1.0))
             break;
     }

@@ -201,6 +201,8 @@ TEST(LuaCommandBinder, ACallOfTheWrongCountIsAnErrorAndRunsNothing)
          "bad argument #2 ('y') to 'vyrapp.Move' (integer expected, got no value)"},
         {"vyrapp.Move(1, nil)",
          "bad argument #2 ('y') to 'vyrapp.Move' (integer expected, got nil)"},
+        {"vyrapp.Move('north')",
+         "bad argument #1 ('x') to 'vyrapp.Move' (integer expected, got string)"},
         {"vyrapp.Move(1, 2, 3, true, 5)",
          "wrong number of arguments to 'vyrapp.Move' (2 to 4 expected, got 5)"},
         {"vyrapp.Move(1, 2, 'fast')",
