@@ -4,10 +4,13 @@
 #include "framework/KWLog.h"
 #include "script/cKWLuaScriptServer.h"
 #include "tests/simulation/KeptLog.h"
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <thread>
 
 namespace
 {
@@ -173,20 +176,31 @@ TEST_F(LuaScriptServer, ErrorsAndYieldsAcrossCCallsEndOnlyTheScript)
 }
 
 // A script runs whole or not at all: one past the limit, one that is not there and a folder are
-// named in the log and not run; one of exactly the limit runs to its last line.
+// named in the log and not run; one of exactly the limit runs to its last line, also from a pipe,
+// which tells no length; one of which nothing was read is named and not run.
 TEST_F(LuaScriptServer, RunsWholeFilesAndNamesTheOnesItCannot)
 {
     const auto folder =
         std::filesystem::temp_directory_path() / ("vh_script_server_" + std::to_string(getpid()));
     std::filesystem::create_directories(folder / "a folder.lua");
-    const auto write = [&](const char* name, std::size_t size)
+    // The second assignment is the script's last line.
+    const auto script = [](std::size_t size)
     {
-        // The second assignment is the file's last line.
         const std::string first = "size = 1\n--";
         const std::string last = "\nsize = 2\n";
-        std::ofstream file(folder / name);
-        file << first << std::string(size - first.size() - last.size(), '-') << last;
+        return first + std::string(size - first.size() - last.size(), '-') + last;
+    };
+    const auto write = [&](const char* name, const std::string& text)
+    {
+        std::ofstream(folder / name) << text;
         return (folder / name).string();
+    };
+    // A pipe whose writer gives the text as the script is read.
+    const auto pipe = [&](const char* name)
+    {
+        const auto path = folder / name;
+        EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+        return path.string();
     };
     const struct
     {
@@ -194,12 +208,21 @@ TEST_F(LuaScriptServer, RunsWholeFilesAndNamesTheOnesItCannot)
         std::string path;
         bool runs;
         const char* logged;
+        // What the pipe's writer gives, when the path is a pipe.
+        std::string piped;
     } cases[] = {
-        {"the limit", write("whole.lua", 1000000), true, nullptr},
-        {"a byte past it", write("long.lua", 1000001), false, "is longer than 1000000 bytes"},
-        {"1001236 bytes", write("longer.lua", 1001236), false, "is longer than 1000000 bytes"},
-        {"not there", (folder / "missing.lua").string(), false, "cannot be read"},
-        {"a folder", (folder / "a folder.lua").string(), false, "cannot be read"},
+        {"the limit", write("whole.lua", script(1000000)), true, nullptr, ""},
+        {"a byte past it", write("long.lua", script(1000001)), false,
+         "is longer than 1000000 bytes", ""},
+        {"1001236 bytes", write("longer.lua", script(1001236)), false,
+         "is longer than 1000000 bytes", ""},
+        {"not there", (folder / "missing.lua").string(), false, "cannot be read", ""},
+        {"a folder", (folder / "a folder.lua").string(), false, "cannot be read", ""},
+        {"the limit from a pipe", pipe("whole.pipe"), true, nullptr, script(1000000)},
+        {"past it from a pipe", pipe("long.pipe"), false, "is longer than 1000000 bytes",
+         script(1000001)},
+        {"an empty pipe", pipe("empty.pipe"), false, "Nothing was read of the script", ""},
+        {"an empty file", write("empty.lua", ""), false, "Nothing was read of the script", ""},
     };
     for (const auto& c : cases)
     {
@@ -208,7 +231,12 @@ TEST_F(LuaScriptServer, RunsWholeFilesAndNamesTheOnesItCannot)
         lua->SetGlobal("size");
         cKeptLog log;
         KWSetLogService(&log);
+        std::thread writer;
+        if (std::filesystem::is_fifo(c.path))
+            writer = std::thread([&c] { std::ofstream(c.path) << c.piped; });
         const Sint32 id = server->RunScriptFile(cPXString(c.path), cPXString(""));
+        if (writer.joinable())
+            writer.join();
         KWClearLogService(&log);
         Frame();
         if (c.runs)
@@ -323,10 +351,11 @@ TEST(LuaScriptServerQuit, AScriptFinishesItsLastLinesButWaitsForNoFrame)
     scripts->GetMainState()->SetErrorReporter(_Report, false);
     fresh.onCommand = [&] { fresh.frameWork.Quit(128 + 15); };
     gReported.clear();
-    ASSERT_GT(scripts->RunScriptText(cPXString("vyrapp.Echo(1)\nfor i = 1, 100 do finished = i end\n"
-                                               "coroutine.yield()\nafter = true\n"),
-                                     cPXString("last"), cPXString("")),
-              0);
+    ASSERT_GT(
+        scripts->RunScriptText(cPXString("vyrapp.Echo(1)\nfor i = 1, 100 do finished = i end\n"
+                                         "coroutine.yield()\nafter = true\n"),
+                               cPXString("last"), cPXString("")),
+        0);
     scripts->OnIdle(0);
     cIKWLua5State* main = scripts->GetMainState()->GetState();
     main->GetGlobal("finished");
