@@ -34,6 +34,35 @@ VH_TEST_PACKAGES+=(libboost-dev)
 # at.
 VH_TEST_PACKAGES+=(xvfb xauth xdotool x11-utils imagemagick)
 
+# Seconds a package install waits while another program holds the package manager's lock (an
+# install beside it, a desktop's automatic updates), and between its tries; then it gives up and
+# says what holds the lock.
+VH_PACKAGE_LOCK_SECONDS="${VH_PACKAGE_LOCK_SECONDS:-300}"
+VH_PACKAGE_LOCK_PAUSE="${VH_PACKAGE_LOCK_PAUSE:-5}"
+
+# vh_apt <apt-get arguments...>: apt-get (through the caller's sudo, when it has one), again while
+# another program holds the package manager's lock, up to VH_PACKAGE_LOCK_SECONDS.
+vh_apt() {
+    local started=$SECONDS said=0 status log
+    log="$(mktemp)"
+    while :; do
+        { "${sudo[@]}" apt-get "$@" 2>&1; echo "$?" >"$log.status"; } | tee "$log"
+        status="$(cat "$log.status")"
+        if ((status == 0)) || ! grep -q 'Could not get lock\|Unable to acquire the dpkg frontend lock' "$log"; then
+            rm -f "$log" "$log.status"
+            return "$status"
+        fi
+        if ((SECONDS - started >= VH_PACKAGE_LOCK_SECONDS)); then
+            echo "The package manager's lock is still held after $((SECONDS - started)) s: $(grep -m1 'held by\|Could not get lock' "$log"). Run again once that program is done." >&2
+            rm -f "$log" "$log.status"
+            return "$status"
+        fi
+        ((said)) || echo "Another program holds the package manager's lock; waiting for it, up to ${VH_PACKAGE_LOCK_SECONDS} s." >&2
+        said=1
+        sleep "$VH_PACKAGE_LOCK_PAUSE"
+    done
+}
+
 vh_install_missing() {
     local missing=() pkg
     for pkg in "$@"; do
@@ -46,10 +75,10 @@ vh_install_missing() {
     [ "$(id -u)" -eq 0 ] || sudo=(sudo)
     export DEBIAN_FRONTEND=noninteractive
     # A fresh machine has no package lists yet.
-    compgen -G "/var/lib/apt/lists/*_Packages" >/dev/null || "${sudo[@]}" apt-get update -q
-    if ! "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"; then
-        "${sudo[@]}" apt-get update -q
-        "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+    compgen -G "/var/lib/apt/lists/*_Packages" >/dev/null || vh_apt update -q
+    if ! vh_apt install -y -q --no-install-recommends "${missing[@]}"; then
+        vh_apt update -q
+        vh_apt install -y -q --no-install-recommends "${missing[@]}"
     fi
 }
 
