@@ -3,6 +3,7 @@
 #include "framework/KWLog.h"
 #include "framework/cIKWCOM.h"
 #include "script/KWScriptCOMDirector.h"
+#include "script/cKWLua5.h"
 #include "script/cKWLuaPrecisionGuard.h"
 #include "util/PXPath.h"
 #include "util/cKWVariant.h"
@@ -250,6 +251,7 @@ int _RunLoaded(lua_State* L, int status)
         status = lua_pcall(L, 0, LUA_MULTRET, 0);
     if (status == 0)
         return 0;
+    cKWLua5::CollectAfterRefusal(L);
     status = KWLuaStatus(status);
     lua_getfield(L, LUA_GLOBALSINDEX, "_ALERT");
     if (lua_isfunction(L, -1))

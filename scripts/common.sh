@@ -143,12 +143,12 @@ VH_TESTS_PER_SHARD="${VH_TESTS_PER_SHARD:-50}"
 # done: in the order of their tests' counts the economy's plays (1,155 s, five tests) started
 # among the last and ran some six minutes alone at the end. A program the list does not name
 # starts after those it names, the most tests first.
-VH_LONG_TEST_PROGRAMS=(test_play_economy test_play_view_bounds test_play_advisors test_play_sound
-    test_play_city_tools test_play_query test_play_region test_play_windows test_play_editors
-    test_play_city_view test_play_civic test_play_data_audit test_play_taxes test_play_listening
-    test_play_save test_play_growth test_play_residents test_play_data_maps test_play_camera
-    test_play_networks test_game test_play_display test_play_quit test_play_text test_play_waits
-    'test_play_*')
+VH_LONG_TEST_PROGRAMS=(test_play_economy test_play_view_bounds test_play_advisors test_play_scripts
+    test_play_sound test_play_city_tools test_play_query test_play_region test_play_windows
+    test_play_editors test_play_city_view test_play_civic test_play_data_audit test_play_taxes
+    test_play_listening test_play_save test_play_growth test_play_residents test_play_data_maps
+    test_play_camera test_play_networks test_game test_play_display test_play_quit test_play_text
+    test_play_waits 'test_play_*')
 
 # vh_long_at_once <slots> [<free gigabytes>]: how many play programs' games run at once. A game
 # spends most of its run waiting on what it shows, so two share a core; but more than that on a

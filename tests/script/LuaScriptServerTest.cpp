@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -178,6 +179,28 @@ TEST_F(LuaScriptServer, ErrorsAndYieldsAcrossCCallsEndOnlyTheScript)
 // A script runs whole or not at all: one past the limit, one that is not there and a folder are
 // named in the log and not run; one of exactly the limit runs to its last line, also from a pipe,
 // which tells no length; one of which nothing was read is named and not run.
+// A script that allocates without end ends with Lua's memory error; the scripts after it run in
+// the same frame with what it took given back, and what it set before its error is kept.
+TEST_F(LuaScriptServer, AScriptThatRunsOutOfMemoryEndsAndTheOthersRunOn)
+{
+    ASSERT_GT(Run("before = 'kept'\n"
+                  "local t, i = {}, 0\n"
+                  "while true do i = i + 1 t[i] = string.rep('x', 1000000) .. i end\n",
+                  "", "alloc"),
+              0);
+    ASSERT_GT(Run("held = tostring(math.floor(collectgarbage('count') / 1024))\n"
+                  "grown = #string.rep('y', 1000000)\n",
+                  "", "after"),
+              0);
+    Frame();
+    EXPECT_EQ("kept", Global("before"));
+    EXPECT_EQ("1000000", Global("grown"));
+    EXPECT_LT(std::atoi(Global("held").c_str()), 16) << "megabytes held after the error";
+    std::vector<Uint32> ids;
+    server->GetScriptIDs(ids);
+    EXPECT_TRUE(ids.empty());
+}
+
 TEST_F(LuaScriptServer, RunsWholeFilesAndNamesTheOnesItCannot)
 {
     const auto folder =
