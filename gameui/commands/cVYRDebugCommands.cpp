@@ -111,7 +111,7 @@ const KWCommandRecord kDebugCommands[] = {
     {kDebugGetPopupModalDialogsSafe, "GetPopupModalDialogsSafe", ""},
     {kDebugGetPopupModalDialogsEnabled, "GetPopupModalDialogsEnabled", ""},
     {kDebugSetPopupModalDialogsEnabled, "SetPopupModalDialogsEnabled", "on:bool"},
-    {kDebugGetOccupantCount, "GetOccupantCount", "specification:text..."},
+    {kDebugGetOccupantCount, "GetOccupantCount", "filter:text..."},
     {kDebugGetMemInfo, "GetMemInfo", "figure:word?"},
 };
 
