@@ -43,8 +43,18 @@ const cKWVariant* VYRGetExemplarPropertyValue(Uint32 group, Uint32 instance, Uin
 // The record of the key opened as a file; on failure the record is closed again and file is null.
 bool VYROpenResourceAsFile(const cKWPersistResourceKey& key, cIPXFile** file, bool write);
 // Keeps the screen alive in a modal run for count milliseconds, or count frames when
-// milliseconds is false.
-void VYRModalWait(Uint32 count, bool milliseconds);
+// milliseconds is false. False when the game quits: the quit cut the wait short (and the
+// script that waited stops, see VYRQuitCutsScriptWait), or it ran already and the wait
+// returned at once; a loop of waits ends on it.
+bool VYRModalWait(Uint32 count, bool milliseconds);
+// Whether the game quits.
+bool VYRGameIsQuitting();
+// Every wait of a script's command ends once the game quits. Whether the game quits; when it
+// began to after the wait did (quittingBefore is what VYRGameIsQuitting said as the wait
+// began), the running script stops at its next line rather than go on as though it had
+// waited. A wait asked for once the quit runs returns at once and leaves the script its
+// allowance, as one that a closing dialog returns to does.
+bool VYRQuitCutsScriptWait(bool quittingBefore);
 // Writes the screen rectangle, cut to the screen, to the image file at path (its extension
 // names the format); false without a screen capture or an image writer, when nothing of the
 // rectangle lies on the screen, or when the write fails.

@@ -1354,6 +1354,8 @@ void cVYRApp::_RunCommandLineScripts()
                 reason = "does not exist";
             else if (error)
                 reason = "cannot be read";
+            else if (size == 0)
+                reason = "is empty and is not run";
             else if (size > kKWLuaMaxScriptFileBytes)
                 reason.Sprintf("is longer than %u bytes and is not run", kKWLuaMaxScriptFileBytes);
             KWLogError("Error: cVYRApp::_RunCommandLineScripts : The script \"%s\" of -LuaScript "

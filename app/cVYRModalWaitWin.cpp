@@ -55,20 +55,29 @@ void cVYRModalWaitWin::_End()
         manager->EndModal(this, 0);
 }
 
-void VYRModalWait(Uint32 count, bool milliseconds)
+bool VYRGameIsQuitting()
 {
+    const cKWFrameWork* frameWork = KWFrameWork();
+    return frameWork && frameWork->IsQuitting();
+}
+
+bool VYRQuitCutsScriptWait(bool quittingBefore)
+{
+    const bool quitting = VYRGameIsQuitting();
+    if (quitting && !quittingBefore)
+        KWLuaStopScriptForQuit();
+    return quitting;
+}
+
+bool VYRModalWait(Uint32 count, bool milliseconds)
+{
+    const bool quitting = VYRGameIsQuitting();
     cIKWWinMgr* manager = KWGetCachedWinManager();
     if (!manager)
-        return;
-    const cKWFrameWork* frameWork = KWFrameWork();
-    const bool quitting = frameWork && frameWork->IsQuitting();
+        return !quitting;
+    // The modal loop returns at once when the game quits.
     cKWRefPtr<cVYRModalWaitWin> window(new cVYRModalWaitWin(count, !milliseconds));
     manager->DoModal(window.get());
     window->Shutdown();
-    // The modal loop returns at once when the game quits: the script whose wait the quit cut
-    // short must not go on as though it had waited. A wait asked for once the quit runs returns
-    // at once too, and the script goes on within its allowance, as one that a closing dialog
-    // returns to does.
-    if (!quitting && frameWork && frameWork->IsQuitting())
-        KWLuaStopScriptForQuit();
+    return !VYRQuitCutsScriptWait(quitting);
 }

@@ -86,13 +86,13 @@ enum eCommand : Uint32
 };
 
 constexpr KWCommandRecord kCommands[] = {
-    {kCommandGetCityName, "GetCityName", nullptr},
-    {kCommandSetCityName, "SetCityName", nullptr},
-    {kCommandGetMayorName, "GetMayorName", nullptr},
-    {kCommandSetMayorName, "SetMayorName", nullptr},
-    {kCommandGetCitySize, "GetCitySize", nullptr},
-    {kCommandGetCityEstablished, "GetCityEstablished", nullptr},
-    {kCommandSetCityEstablished, "SetCityEstablished", nullptr},
+    {kCommandGetCityName, "GetCityName", ""},
+    {kCommandSetCityName, "SetCityName", "name:text"},
+    {kCommandGetMayorName, "GetMayorName", ""},
+    {kCommandSetMayorName, "SetMayorName", "name:text"},
+    {kCommandGetCitySize, "GetCitySize", ""},
+    {kCommandGetCityEstablished, "GetCityEstablished", ""},
+    {kCommandSetCityEstablished, "SetCityEstablished", "established:bool?"},
 };
 
 // The subsystems the city record refers to, in the record's order; the last three came with

@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <unordered_map>
 
 namespace
@@ -109,6 +110,23 @@ cIVYRPropOccupant* _PropManagerAsProp(cIVYROccupant* occupant)
     return prop;
 }
 
+// Whether the prop stands in the city: every prop passes here on its way in, so a position off
+// the city, or a box that no number holds, never reaches the grids and the conversions to
+// cells. Without a city only the numbers are asked for.
+bool _PropManagerInCity(cIVYROccupant* occupant)
+{
+    Float32 position[3];
+    Float32 low[3];
+    Float32 high[3];
+    occupant->GetPosition(position);
+    occupant->GetBoundingBox(low, high);
+    for (Uint32 i = 0; i < 3; ++i)
+        if (!std::isfinite(position[i]) || !std::isfinite(low[i]) || !std::isfinite(high[i]))
+            return false;
+    const cIVYRCity* city = VYRGetCity();
+    return !city || city->IsPointInCity(position[0], position[2]);
+}
+
 } // namespace
 
 cVYRPropManager::cVYRPropManager() = default;
@@ -165,7 +183,9 @@ bool cVYRPropManager::Init()
     if (!_PropManagerCatalogues().built)
         _BuildCatalogues();
     if (cIKWCommandServer* commands = KWGetCachedCommandServer())
-        commands->RegisterCommand(kCommandID_CreateTextDecal, "TextDecal", nullptr);
+        commands->RegisterCommand(kCommandID_CreateTextDecal, "TextDecal",
+                                  "text:text x:float z:float scale:float? red:float? green:float? "
+                                  "blue:float? alpha:float?");
     if (cIKWMessageServer* server = KWGetCachedMessageServer())
         for (Uint32 type : kPropManagerMessages)
             server->AddTarget(this, type);
@@ -444,6 +464,16 @@ bool cVYRPropManager::_Insert(cIVYROccupant* occupant, Uint8 kind)
     cIVYRPropOccupant* prop = _PropManagerAsProp(occupant);
     if (!prop)
         return false;
+    if (!_PropManagerInCity(occupant))
+    {
+        Float32 position[3];
+        occupant->GetPosition(position);
+        KWLogWarning("Warning: cVYRPropManager::InsertProp : A prop (%08x) at %g, %g lies off "
+                     "the city and is not placed\n",
+                     occupant->GetOccupantType(), static_cast<double>(position[0]),
+                     static_cast<double>(position[2]));
+        return false;
+    }
     occupant->Init();
     if (!mpOccupantManager->InsertOccupant(occupant, 0))
         return false;
@@ -725,10 +755,11 @@ void cVYRPropManager::_CreateTextDecal(const cKWCommandParameters* arguments)
         for (Uint32 i = 0; i < 4; ++i)
             colour[i] = number(4 + i);
     cKWRefPtr<cVYRTextDecalOccupant> decal(new cVYRTextDecalOccupant());
-    if (!InsertProp(decal->GetOccupant()))
-        return;
+    // The decal takes its place before it goes in: the insertion refuses one off the city.
     const auto* terrain = VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain);
     decal->SetPosition(x, terrain ? terrain->GetAltitude(x, z) : 0.0f, z);
+    if (!InsertProp(decal->GetOccupant()))
+        return;
     decal->SetText(text);
     decal->SetColour(colour[0], colour[1], colour[2]);
     decal->SetAlpha(colour[3]);

@@ -9,7 +9,10 @@ class cIKWMessageTarget;
 class cIKWString;
 class cKWCommandParameters;
 
-// One command of a table handed to RegisterCommands; a null help text stands for none.
+// One command of a table handed to RegisterCommands. The help text declares the command's
+// arguments, in the form the script binding checks every call against (see
+// script/cKWCommandArgumentFormat.h): "x:int y:int speed:float? wait:bool?"; a null or empty one
+// takes none.
 struct KWCommandRecord
 {
     Uint32 id;

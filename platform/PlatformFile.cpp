@@ -118,8 +118,11 @@ bool PlatformReadFileAt(int file, void* buffer, std::size_t count, std::uint64_t
     auto* bytes = static_cast<char*>(buffer);
     while (done < count)
     {
-        const ssize_t got =
-            pread(file, bytes + done, count - done, static_cast<off_t>(offset + done));
+        ssize_t got = pread(file, bytes + done, count - done, static_cast<off_t>(offset + done));
+        // A pipe has no offsets: it is read where it stands, which is where a reader that goes
+        // through it in order asks.
+        if (got < 0 && errno == ESPIPE)
+            got = read(file, bytes + done, count - done);
         if (got < 0)
         {
             if (errno == EINTR)

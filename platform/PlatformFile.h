@@ -66,7 +66,8 @@ int PlatformOpenFile(const char* path, unsigned flags,
                      std::uint32_t permissions = kPlatformDefaultFilePermissions);
 bool PlatformCloseFile(int file);
 // Read and write at an offset, repeating until all is done, the end is met or an error occurs;
-// done counts what was transferred either way.
+// done counts what was transferred either way. A pipe, which has no offsets, is read on from
+// where it stands.
 bool PlatformReadFileAt(int file, void* buffer, std::size_t count, std::uint64_t offset,
                         std::size_t& done);
 bool PlatformWriteFileAt(int file, const void* data, std::size_t count, std::uint64_t offset,

@@ -46,7 +46,6 @@ constexpr Uint32 kRandomSeedMask = 0xac357af9;
 constexpr Uint32 kLargestTerrainType = 1;
 constexpr Uint32 kLargestWaterLevel = 254;
 
-
 cPXRandom& _ProgramRandom()
 {
     static cPXRandom random(PXGetCurrentTime() ^ kRandomSeedMask);
@@ -231,12 +230,24 @@ cPXString cVYRRegion::GetFolderPath() const
     return path;
 }
 
+void cVYRRegion::_Refused(const char* method, const std::string& what)
+{
+    if (!mRefusedLogged.insert(what).second)
+        return;
+    KWLogWarning("Warning: cVYRRegion::%s : The region \"%s\" refuses %s\n", method,
+                 mFolder.ToChar(), what.c_str());
+}
+
 void cVYRRegion::LoadSettings()
 {
     const cPXString folder = GetFolderPath();
     if (folder.IsEmpty())
         return;
-    cPXIniFile ini(_Joined(folder, kSettingsFile));
+    const cPXString path = _Joined(folder, kSettingsFile);
+    cPXIniFile ini(path);
+    if (PXFileExists(path) && !ini.HasSection(kSettingsSection))
+        _Refused("LoadSettings", "\"" + path.str() + "\", which holds no section [" +
+                                     kSettingsSection.str() + "]: it keeps its settings");
     ApplySettings(ini);
 }
 
@@ -253,16 +264,26 @@ void cVYRRegion::ApplySettings(cPXIniFile& ini)
         else
             mName = name;
     }
-    Sint32 value = 0;
-    if (ini.GetValueInt(kSettingsSection, cPXString("Terrain type"), value) && value >= 0 &&
-        static_cast<Uint32>(value) <= kLargestTerrainType)
-        mTerrainType = static_cast<Uint32>(value);
-    if (ini.GetValueInt(kSettingsSection, cPXString("Water Min"), value) && value >= 0 &&
-        static_cast<Uint32>(value) <= kLargestWaterLevel)
-        mWaterMinimum = static_cast<Uint32>(value);
-    if (ini.GetValueInt(kSettingsSection, cPXString("Water Max"), value) && value >= 0 &&
-        static_cast<Uint32>(value) <= kLargestWaterLevel)
-        mWaterMaximum = static_cast<Uint32>(value);
+    // A number in its range is taken; one that is not, or a value that is no number, is named.
+    const auto number = [this, &ini](const char* key, Uint32 largest, Uint32& field)
+    {
+        cPXString text;
+        if (!ini.GetValueString(kSettingsSection, cPXString(key), text) || text.IsEmpty())
+            return;
+        Sint32 value = 0;
+        if (ini.GetValueInt(kSettingsSection, cPXString(key), value) && value >= 0 &&
+            static_cast<Uint32>(value) <= largest)
+        {
+            field = static_cast<Uint32>(value);
+            return;
+        }
+        _Refused("ApplySettings", "the \"" + std::string(key) + "\" of \"" + text.str() +
+                                      "\", not from 0 to " + std::to_string(largest) +
+                                      ": it keeps " + std::to_string(field));
+    };
+    number("Terrain type", kLargestTerrainType, mTerrainType);
+    number("Water Min", kLargestWaterLevel, mWaterMinimum);
+    number("Water Max", kLargestWaterLevel, mWaterMaximum);
 }
 
 bool cVYRRegion::Open()
@@ -283,11 +304,16 @@ void cVYRRegion::_LoadTiles()
     cKWMemoryPixelSurface surface(kPixelFormat);
     const cPXString folder = GetFolderPath();
     const cPXString layout = _Joined(folder, kLayoutFile);
-    const bool loaded =
-        (!folder.IsEmpty() && PXFileExists(layout) &&
-         KWLoadBMPFile(layout, surface, cKWPixelFormat(kPixelFormat))) ||
-        (surface.Free(),
-         _LoadResourceImage({kLayoutType, kLayoutGroup, kDefaultLayoutInstance}, surface));
+    const bool present = !folder.IsEmpty() && PXFileExists(layout);
+    bool loaded = present && KWLoadBMPFile(layout, surface, cKWPixelFormat(kPixelFormat));
+    if (present && !loaded)
+        _Refused("Open", "the layout \"" + layout.str() +
+                             "\", which cannot be read as a picture: it takes the built-in layout");
+    if (!loaded)
+    {
+        surface.Free();
+        loaded = _LoadResourceImage({kLayoutType, kLayoutGroup, kDefaultLayoutInstance}, surface);
+    }
     if (!loaded)
         return;
     cKWPixelArea area;

@@ -88,6 +88,9 @@ private:
     bool _FitsTile(cIVYRRegionalCity* city) const;
     bool _AreCellsFree(cIVYRRegionalCity* city) const;
     bool _IsIdTaken(Uint32 id) const;
+    // Logs a part of the region's files that is refused, once for the region: the region reads
+    // its files again each time it opens.
+    void _Refused(const char* method, const std::string& what);
 
     bool mbOpen = false;
     Sint32 mRefCount = 0;
@@ -102,6 +105,7 @@ private:
     std::vector<sVYRUnreadableCityFile> mUnreadable;
     std::set<std::tuple<std::string, eVYRCityFileFault, Uint64, Uint32>> mUnreadableTaken;
     std::vector<sVYRRegionTile> mTiles;
+    std::set<std::string> mRefusedLogged;
     cVYRRegionCellMap mCellMap;
     // Every handle of a placed city, each once, in the order of placing.
     std::vector<std::unique_ptr<sVYRRegionCityHolder>> mHolders;

@@ -3,6 +3,7 @@
 #include "framework/KWLog.h"
 #include "framework/cIKWCOM.h"
 #include "script/KWScriptCOMDirector.h"
+#include "script/cKWLua5.h"
 #include "script/cKWLuaPrecisionGuard.h"
 #include "util/PXPath.h"
 #include "util/cKWVariant.h"
@@ -250,6 +251,7 @@ int _RunLoaded(lua_State* L, int status)
         status = lua_pcall(L, 0, LUA_MULTRET, 0);
     if (status == 0)
         return 0;
+    cKWLua5::CollectAfterRefusal(L);
     status = KWLuaStatus(status);
     lua_getfield(L, LUA_GLOBALSINDEX, "_ALERT");
     if (lua_isfunction(L, -1))
@@ -367,12 +369,22 @@ bool KWLuaReadFile(const char* path, Uint32 limit, std::string& out)
     cPXFile file;
     if (!path || !file.Open(cPXString(path), kPXFileAccessRead))
         return false;
-    const Uint32 length = std::min(file.GetLength(), limit);
-    out.resize(length);
-    if (length > 0 && !file.ReadExact(out.data(), length))
+    // To its end or the limit, whatever length the file reports: a pipe or a /proc file reports
+    // none.
+    constexpr Uint32 kChunk = 65536;
+    while (out.size() < limit)
     {
-        out.clear();
-        return false;
+        const size_t at = out.size();
+        Uint32 count = std::min<Uint32>(kChunk, limit - static_cast<Uint32>(at));
+        out.resize(at + count);
+        if (!file.Read(out.data() + at, count))
+        {
+            out.clear();
+            return false;
+        }
+        out.resize(at + count);
+        if (count == 0)
+            break;
     }
     return true;
 }

@@ -62,7 +62,8 @@ bool KWLuaCreateObject(Uint32 classId, Uint32 iid, void** out);
 bool KWLuaToVariant(lua_State* L, int index, cKWVariant& out);
 void KWLuaPushVariant(lua_State* L, const cKWVariant* value);
 
-// Reads at most limit bytes from the start of an existing file; empty and false on any failure.
+// Reads at most limit bytes from the start of an existing file, on to its end whatever length it
+// reports (a pipe or a /proc file reports none); empty and false on any failure.
 bool KWLuaReadFile(const char* path, Uint32 limit, std::string& out);
 
 // Opens one standard library through lua_call, as the libraries must be opened.

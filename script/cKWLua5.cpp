@@ -8,10 +8,54 @@
 #include <lua.h>
 #include <lualib.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
 cKWLua5::~cKWLua5()
 {
     if (GetLuaState())
         _Close();
+}
+
+void* cKWLua5::_Allocate(void* universe, void* block, size_t oldSize, size_t newSize)
+{
+    auto* self = static_cast<cKWLua5*>(universe);
+    if (newSize == 0)
+    {
+        std::free(block);
+        self->mBytes -= oldSize;
+        return nullptr;
+    }
+    // Lua asks for nothing when it grows a block past the bound, and raises its memory error.
+    if (newSize > oldSize && self->mBytes - oldSize + newSize > kKWLuaMemoryLimit)
+    {
+        self->mbRefused = true;
+        return nullptr;
+    }
+    void* moved = std::realloc(block, newSize);
+    // Lua takes it that a block never fails to shrink.
+    if (!moved)
+        return newSize <= oldSize ? block : nullptr;
+    self->mBytes = self->mBytes - oldSize + newSize;
+    return moved;
+}
+
+void cKWLua5::CollectAfterRefusal(lua_State* L)
+{
+    void* universe = nullptr;
+    if (!L || lua_getallocf(L, &universe) != _Allocate || !universe)
+        return;
+    auto* self = static_cast<cKWLua5*>(universe);
+    if (!std::exchange(self->mbRefused, false))
+        return;
+    lua_gc(L, LUA_GCCOLLECT, 0);
+}
+
+int cKWLua5::_Panic(lua_State* L)
+{
+    std::fprintf(stderr, "PANIC: unprotected error in call to Lua API (%s)\n", lua_tostring(L, -1));
+    return 0;
 }
 
 bool cKWLua5::QueryInterface(Uint32 iid, void** out)
@@ -30,9 +74,11 @@ bool cKWLua5::Init(Uint32 libraryFlags)
     if (GetLuaState())
         return false;
     const cKWLuaPrecisionGuard guard;
-    lua_State* L = luaL_newstate();
+    mBytes = 0;
+    lua_State* L = lua_newstate(_Allocate, this);
     if (!L)
         return false;
+    lua_atpanic(L, _Panic);
     if (!mThreads.Init(this, L))
     {
         lua_close(L);
@@ -120,6 +166,9 @@ bool cKWLua5::ResumeThread(Uint32 id, int nargs, int* nresults)
     if (!L)
         return false;
     const cKWLuaPrecisionGuard guard;
+    // A thread that ran out of memory ended before this one is resumed, and its owner has let
+    // it go: what it held is given back first.
+    CollectAfterRefusal(L);
     const int top = lua_gettop(L);
     const int status = mThreads.Resume(L, id, nargs);
     if (status != 0 && mpReporter)

@@ -4,6 +4,7 @@
 #include "script/KWLuaBinding.h"
 #include "script/KWScriptNumbers.h"
 #include "script/cIKWLua5.h"
+#include "script/cKWLua5.h"
 #include "script/cKWLuaPrecisionGuard.h"
 #include "script/cKWLuaThreadRegistry.h"
 
@@ -554,6 +555,7 @@ int cKWLua5State::PCall(int nargs, int nresults, int errfunc, bool popError)
         status = KWLuaStatus(lua_pcall(mpThread, nargs, nresults, errfunc));
     if (status != 0)
     {
+        cKWLua5::CollectAfterRefusal(mpThread);
         if (reporter)
             reporter(this, status, lua_tostring(mpThread, -1));
         if (popError)

@@ -1,5 +1,6 @@
 #include "script/cKWLuaCommandBinder.h"
 
+#include "framework/KWLog.h"
 #include "framework/cIKWCommandServer.h"
 #include "framework/cKWCommandParameters.h"
 #include "script/KWLuaBinding.h"
@@ -7,7 +8,10 @@
 #include "script/cIKWLua5State.h"
 #include "script/cKWLuaPrecisionGuard.h"
 
+#include <lauxlib.h>
 #include <lua.h>
+
+#include <string>
 
 namespace
 {
@@ -119,7 +123,14 @@ bool cKWLuaCommandBinder::RegisterFunction(Uint32 commandId, const cIKWString& n
     slot = mFreeSlots.front();
     mFreeSlots.pop_front();
     mIndex[commandId] = slot;
-    mEntries[slot] = {commandId, cPXString(name), cPXString(format)};
+    mEntries[slot] = {commandId, cPXString(name), cPXString(format), {}};
+    std::string why;
+    // A format that cannot be read takes no arguments: the command is still there for the calls
+    // that give none, and the log says why the others fail.
+    if (!mEntries[slot].arguments.Parse(format.ToChar(), why))
+        KWLogError("Error: cKWLuaCommandBinder::RegisterFunction : The arguments of \"%s\" "
+                   "cannot be read from \"%s\": %s\n",
+                   name.ToChar(), format.ToChar(), why.c_str());
 
     const int top = mpState->GetTop();
     mpState->GetGlobal(mTableName.ToChar());
@@ -171,6 +182,15 @@ int cKWLuaCommandBinder::Dispatch(lua_State* L)
         lua_pushnumber(L, kStaleResult);
         return 1;
     }
+    const cEntry& entry = binder->mEntries[static_cast<Uint32>(slot)];
+    {
+        const std::string function =
+            binder->mTableName.ToChar() + std::string(".") + entry.name.ToChar();
+        std::string error;
+        // At the script's line, as the errors of Lua's own library are.
+        if (!entry.arguments.Check(L, function.c_str(), error))
+            luaL_error(L, "%s", error.c_str());
+    }
     cKWCommandParameters& input = *binder->mpInput;
     cKWCommandParameters& output = *binder->mpOutput;
     input.Clear();
@@ -183,7 +203,7 @@ int cKWLuaCommandBinder::Dispatch(lua_State* L)
             value.SetFloat64(0.0);
         input.SetValue(Uint32(i - 1), value);
     }
-    const Uint32 commandId = binder->mEntries[static_cast<Uint32>(slot)].commandId;
+    const Uint32 commandId = entry.commandId;
     // The server may be released by a command that unbinds; keep it for the run.
     const cKWRefPtr<cIKWCommandServer> server(binder->mpServer);
     const cKWRefPtr<cKWCommandParameters> keepOutput(&output);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "script/cIKWLuaCommandBinder.h"
+#include "script/cKWCommandArgumentFormat.h"
 #include "util/cKWRefCount.h"
 #include "util/cKWRefPtr.h"
 #include "util/cPXString.h"
@@ -14,7 +15,10 @@ class cKWCommandParameters;
 struct lua_State;
 
 // Each published function is a closure of its entry index, the binder and the bound state; a
-// closure that outlived its binding answers 2 and runs nothing.
+// closure that outlived its binding answers 2 and runs nothing. Every call passes the check of
+// its command's argument format (the help text the command registered with) before it runs: a
+// call that does not suit it raises a Lua error naming the function and the argument, and runs
+// nothing.
 class cKWLuaCommandBinder : public cKWRefCount,
                             public cIKWLuaCommandRegistrar,
                             public cIKWLuaCommandBinder
@@ -45,6 +49,7 @@ private:
         Uint32 commandId = 0;
         cPXString name;
         cPXString format;
+        cKWCommandArgumentFormat arguments;
     };
 
     void _Clear();

@@ -250,6 +250,13 @@ Sint32 cKWLuaScriptServer::RunScriptFile(const cIKWString& path, const cIKWStrin
                    path.ToChar());
         return 0;
     }
+    if (text.empty())
+    {
+        KWLogError("Error: cKWLuaScriptServer::RunScriptFile : Nothing was read of the script "
+                   "\"%s\", and it is not run\n",
+                   path.ToChar());
+        return 0;
+    }
     if (text.size() > kReadLimit)
     {
         KWLogError("Error: cKWLuaScriptServer::RunScriptFile : The script \"%s\" is longer than "

@@ -34,6 +34,35 @@ VH_TEST_PACKAGES+=(libboost-dev)
 # at.
 VH_TEST_PACKAGES+=(xvfb xauth xdotool x11-utils imagemagick)
 
+# Seconds a package install waits while another program holds the package manager's lock (an
+# install beside it, a desktop's automatic updates), and between its tries; then it gives up and
+# says what holds the lock.
+VH_PACKAGE_LOCK_SECONDS="${VH_PACKAGE_LOCK_SECONDS:-300}"
+VH_PACKAGE_LOCK_PAUSE="${VH_PACKAGE_LOCK_PAUSE:-5}"
+
+# vh_apt <apt-get arguments...>: apt-get (through the caller's sudo, when it has one), again while
+# another program holds the package manager's lock, up to VH_PACKAGE_LOCK_SECONDS.
+vh_apt() {
+    local started=$SECONDS said=0 status log
+    log="$(mktemp)"
+    while :; do
+        { "${sudo[@]}" apt-get "$@" 2>&1; echo "$?" >"$log.status"; } | tee "$log"
+        status="$(cat "$log.status")"
+        if ((status == 0)) || ! grep -q 'Could not get lock\|Unable to acquire the dpkg frontend lock' "$log"; then
+            rm -f "$log" "$log.status"
+            return "$status"
+        fi
+        if ((SECONDS - started >= VH_PACKAGE_LOCK_SECONDS)); then
+            echo "The package manager's lock is still held after $((SECONDS - started)) s: $(grep -m1 'held by\|Could not get lock' "$log"). Run again once that program is done." >&2
+            rm -f "$log" "$log.status"
+            return "$status"
+        fi
+        ((said)) || echo "Another program holds the package manager's lock; waiting for it, up to ${VH_PACKAGE_LOCK_SECONDS} s." >&2
+        said=1
+        sleep "$VH_PACKAGE_LOCK_PAUSE"
+    done
+}
+
 vh_install_missing() {
     local missing=() pkg
     for pkg in "$@"; do
@@ -46,10 +75,10 @@ vh_install_missing() {
     [ "$(id -u)" -eq 0 ] || sudo=(sudo)
     export DEBIAN_FRONTEND=noninteractive
     # A fresh machine has no package lists yet.
-    compgen -G "/var/lib/apt/lists/*_Packages" >/dev/null || "${sudo[@]}" apt-get update -q
-    if ! "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"; then
-        "${sudo[@]}" apt-get update -q
-        "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+    compgen -G "/var/lib/apt/lists/*_Packages" >/dev/null || vh_apt update -q
+    if ! vh_apt install -y -q --no-install-recommends "${missing[@]}"; then
+        vh_apt update -q
+        vh_apt install -y -q --no-install-recommends "${missing[@]}"
     fi
 }
 
@@ -114,12 +143,12 @@ VH_TESTS_PER_SHARD="${VH_TESTS_PER_SHARD:-50}"
 # done: in the order of their tests' counts the economy's plays (1,155 s, five tests) started
 # among the last and ran some six minutes alone at the end. A program the list does not name
 # starts after those it names, the most tests first.
-VH_LONG_TEST_PROGRAMS=(test_play_economy test_play_view_bounds test_play_advisors test_play_sound
-    test_play_city_tools test_play_query test_play_region test_play_windows test_play_editors
-    test_play_city_view test_play_civic test_play_data_audit test_play_taxes test_play_listening
-    test_play_save test_play_growth test_play_residents test_play_data_maps test_play_camera
-    test_play_networks test_game test_play_display test_play_quit test_play_text test_play_waits
-    'test_play_*')
+VH_LONG_TEST_PROGRAMS=(test_play_economy test_play_view_bounds test_play_advisors test_play_scripts
+    test_play_sound test_play_city_tools test_play_query test_play_region test_play_windows
+    test_play_editors test_play_city_view test_play_civic test_play_data_audit test_play_taxes
+    test_play_listening test_play_save test_play_growth test_play_residents test_play_data_maps
+    test_play_camera test_play_networks test_game test_play_display test_play_quit test_play_text
+    test_play_waits 'test_play_*')
 
 # vh_long_at_once <slots> [<free gigabytes>]: how many play programs' games run at once. A game
 # spends most of its run waiting on what it shows, so two share a core; but more than that on a

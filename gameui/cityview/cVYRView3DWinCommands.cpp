@@ -45,7 +45,7 @@
 namespace
 {
 
-// The view's command vocabulary, registered whole; the help texts are empty.
+// The view's command vocabulary, registered whole, with the arguments each takes.
 const KWCommandRecord kView3DCommands[] = {
     {0x6a935c34, "ToggleGodPanel", ""},
     {0x6a935ca4, "ToggleMayorPanel", ""},
@@ -124,7 +124,7 @@ const KWCommandRecord kView3DCommands[] = {
     {0x6a935e11, "PlaceHighSchoolTool", ""},
     {0x6a935e17, "PlaceCollegeTool", ""},
     {0x2bfe1095, "PlaceFerryTerminalTool", ""},
-    {0xec3e82f8, "PlaceLotTool", ""},
+    {0xec3e82f8, "PlaceLotTool", "lot:uint?"},
     {0x6a935e1e, "EnableDayOnly", ""},
     {0x6a935e21, "EnableNightOnly", ""},
     {0x6a935e27, "EnableDayAndNight", ""},
@@ -133,15 +133,15 @@ const KWCommandRecord kView3DCommands[] = {
     {0x6a935e34, "OpenAudioOptionsDialog", ""},
     {0x6a935e45, "OpenPhotoAlbumDialog", ""},
     {0x6a935e4b, "OpenSnapshotDialog", ""},
-    {0x6a935e36, "SaveCity", ""},
-    {0x6a935e37, "SaveCityQuick", ""},
-    {0x6a935e39, "QuitCity", ""},
-    {0x6a935e3c, "QuitGame", ""},
+    {0x6a935e36, "SaveCity", "dontAsk:bool?"},
+    {0x6a935e37, "SaveCityQuick", "dontAsk:bool?"},
+    {0x6a935e39, "QuitCity", "dontAsk:bool?"},
+    {0x6a935e3c, "QuitGame", "dontAsk:bool? save:bool?"},
     {0x6a935e3f, "ToggleUIVisibility", ""},
     {0x2a9496c9, "OpenCheatCodeDialog", ""},
     {0x2a94a04b, "ToggleTerrainContourDisplay", ""},
     {0x2a94a5b6, "OpenObliterateCityDialog", ""},
-    {0x6aa9fe51, "SetExpandedToolTips", ""},
+    {0x6aa9fe51, "SetExpandedToolTips", "on:bool?"},
     {0x0b980581, "SignTool", ""},
     {0x0b980587, "LabelTool", ""},
     {0x6b98058a, "ToggleSignsAndLabels", ""},
@@ -822,8 +822,7 @@ bool cVYRView3DWin::DoCommand(Uint32 id, const cKWCommandParameters* in, cKWComm
 void cVYRView3DWin::ToggleContourDisplay()
 {
     mContourDisplayOn = !mContourDisplayOn;
-    const cITRNTerrain* terrain =
-        VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain);
+    const cITRNTerrain* terrain = VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain);
     cIVYRDecalShadowList* overlays = terrain ? terrain->GetOverlayList() : nullptr;
     if (!overlays)
         return;

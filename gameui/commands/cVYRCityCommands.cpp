@@ -31,13 +31,15 @@ namespace
 {
 
 const KWCommandRecord kCityCommands[] = {
-    {kCommandID_PlaceNetwork, "PlaceNetwork", nullptr},
-    {kCommandID_PlaceNetworkIntersection, "PlaceNetworkIntersection", nullptr},
-    {kCommandID_PlaceLot, "PlaceLot", nullptr},
-    {kCommandID_PlaceZone, "PlaceZone", nullptr},
-    {kCommandID_Demolish, "Demolish", nullptr},
-    {kCommandID_GetViewTarget, "GetViewTarget", nullptr},
-    {kCommandID_SetViewTarget, "SetViewTarget", nullptr},
+    {kCommandID_PlaceNetwork, "PlaceNetwork",
+     "network:int|word x1:int z1:int x2:int z2:int drag:bool?"},
+    {kCommandID_PlaceNetworkIntersection, "PlaceNetworkIntersection", ""},
+    {kCommandID_PlaceLot, "PlaceLot", "lot:uint x:uint z:uint rotation:int|word? effects:bool?"},
+    {kCommandID_PlaceZone, "PlaceZone", "zone:int x1:int z1:int x2:int z2:int more:int|word..."},
+    {kCommandID_Demolish, "Demolish", "x1:int z1:int x2:int z2:int more:int|word..."},
+    {kCommandID_GetViewTarget, "GetViewTarget", "unit:word?"},
+    {kCommandID_SetViewTarget, "SetViewTarget",
+     "cell:word x:uint z:uint ; unused:text x:float y:float z:float"},
 };
 
 // The words PlaceNetwork takes for the first network types; the others go by number.

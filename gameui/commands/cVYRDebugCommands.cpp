@@ -17,8 +17,8 @@
 #include "framework/cIKWMessageServer.h"
 #include "framework/cKWCommandParameters.h"
 #include "framework/cKWFrameWork.h"
-#include "gameui/cIVYRCheatCodeManager.h"
 #include "gameui/app/cVYRWinApp.h"
+#include "gameui/cIVYRCheatCodeManager.h"
 #include "resdb/VYRStreamHelpers.h"
 #include "resdb/cIKWRawDataResource.h"
 #include "resdb/cKWPersistResourceKey.h"
@@ -76,41 +76,43 @@ constexpr Uint32 kDebugGetOccupantCount = 0x6bcecfce;
 constexpr Uint32 kDebugGetMemInfo = 0xcc363667;
 
 const KWCommandRecord kDebugCommands[] = {
-    {kDebugListCommands, "ListCommands", nullptr},
-    {kDebugSetDebugLevel, "SetDebugLevel", nullptr},
-    {kDebugCreateKWLog, "CreateKWLog", nullptr},
-    {kCommandID_KWLog, "KWLog", nullptr},
-    {kDebugSetKWLogLevel, "SetKWLogLevel", nullptr},
-    {kDebugAssert, "Assert", nullptr},
-    {kDebugPXCheckHeap, "PXCheckHeap", nullptr},
-    {kDebugExecuteScript, "ExecuteScript", nullptr},
-    {kDebugGetDateAndTime, "GetDateAndTime", nullptr},
-    {kDebugGetTimerTime, "GetTimerTime", nullptr},
-    {kDebugGetFrameCount, "GetFrameCount", nullptr},
-    {kDebugGetFrameRate, "GetFrameRate", nullptr},
-    {kDebugExecuteCheat, "ExecuteCheat", nullptr},
-    {kDebugWaitForMessage2, "WaitForMessage2", nullptr},
-    {kDebugCancelWaitForMessage2, "CancelWaitForMessage2", nullptr},
-    {kDebugGetPathDirectory, "GetPathDirectory", nullptr},
-    {kDebugGetPathFileName, "GetPathFileName", nullptr},
-    {kDebugGetDirectory, "GetDirectory", nullptr},
-    {kDebugGetRandomNumber, "GetRandomNumber", nullptr},
-    {kDebugGetRandomInteger, "GetRandomInteger", nullptr},
-    {kDebugTakeSnapshot, "TakeSnapshot", nullptr},
-    {kDebugGameDelay, "GameDelay", nullptr},
-    {kDebugGamePause, "GamePause", nullptr},
-    {kDebugReadRegistry, "ReadRegistry", nullptr},
-    {kDebugWriteRegistry, "WriteRegistry", nullptr},
-    {kDebugViewWebBrowser, "ViewWebBrowser", nullptr},
-    {kDebugSendMessage, "SendMessage", nullptr},
-    {kDebugGetAppState, "GetAppState", nullptr},
-    {kDebugSetScriptAutoYield, "SetScriptAutoYield", nullptr},
-    {kDebugRaiseFaultyTrap, "RaiseFaultyTrap", nullptr},
-    {kDebugGetPopupModalDialogsSafe, "GetPopupModalDialogsSafe", nullptr},
-    {kDebugGetPopupModalDialogsEnabled, "GetPopupModalDialogsEnabled", nullptr},
-    {kDebugSetPopupModalDialogsEnabled, "SetPopupModalDialogsEnabled", nullptr},
-    {kDebugGetOccupantCount, "GetOccupantCount", nullptr},
-    {kDebugGetMemInfo, "GetMemInfo", nullptr},
+    {kDebugListCommands, "ListCommands", ""},
+    {kDebugSetDebugLevel, "SetDebugLevel", "level:word"},
+    {kDebugCreateKWLog, "CreateKWLog", "path:text list:text append:bool?"},
+    {kCommandID_KWLog, "KWLog", ""},
+    {kDebugSetKWLogLevel, "SetKWLogLevel", ""},
+    {kDebugAssert, "Assert", ""},
+    {kDebugPXCheckHeap, "PXCheckHeap", ""},
+    {kDebugExecuteScript, "ExecuteScript",
+     "file:word arguments:text... ; type:uint group:uint instance:uint arguments:text..."},
+    {kDebugGetDateAndTime, "GetDateAndTime", "part:word? part:word?"},
+    {kDebugGetTimerTime, "GetTimerTime", "unit:word?"},
+    {kDebugGetFrameCount, "GetFrameCount", ""},
+    {kDebugGetFrameRate, "GetFrameRate", ""},
+    {kDebugExecuteCheat, "ExecuteCheat", "cheat:text words:text..."},
+    {kDebugWaitForMessage2, "WaitForMessage2", "message:uint waiter:text"},
+    {kDebugCancelWaitForMessage2, "CancelWaitForMessage2", "message:uint waiter:text"},
+    {kDebugGetPathDirectory, "GetPathDirectory", "path:text"},
+    {kDebugGetPathFileName, "GetPathFileName", "path:text dropExtension:bool?"},
+    {kDebugGetDirectory, "GetDirectory", "directory:word"},
+    {kDebugGetRandomNumber, "GetRandomNumber", "low:real high:real"},
+    {kDebugGetRandomInteger, "GetRandomInteger", "low:int high:int"},
+    {kDebugTakeSnapshot, "TakeSnapshot", "path:text x:uint y:uint width:uint height:uint"},
+    {kDebugGameDelay, "GameDelay", "count:uint ; unit:word count:uint"},
+    {kDebugGamePause, "GamePause", "pause:bool part:word..."},
+    {kDebugReadRegistry, "ReadRegistry", "path:text"},
+    {kDebugWriteRegistry, "WriteRegistry", "path:text value:text"},
+    {kDebugViewWebBrowser, "ViewWebBrowser", "url:text stay:bool?"},
+    {kDebugSendMessage, "SendMessage",
+     "type:uint how:text? data1:uint? data2:uint? data3:uint? data4:uint?"},
+    {kDebugGetAppState, "GetAppState", ""},
+    {kDebugSetScriptAutoYield, "SetScriptAutoYield", "script:int on:bool"},
+    {kDebugRaiseFaultyTrap, "RaiseFaultyTrap", "fault:word"},
+    {kDebugGetPopupModalDialogsSafe, "GetPopupModalDialogsSafe", ""},
+    {kDebugGetPopupModalDialogsEnabled, "GetPopupModalDialogsEnabled", ""},
+    {kDebugSetPopupModalDialogsEnabled, "SetPopupModalDialogsEnabled", "on:bool"},
+    {kDebugGetOccupantCount, "GetOccupantCount", "filter:text..."},
+    {kDebugGetMemInfo, "GetMemInfo", "figure:word?"},
 };
 
 void _DebugSetText(cKWCommandParameters* output, Uint32 key, const cIKWString& text)

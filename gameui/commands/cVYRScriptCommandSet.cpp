@@ -77,7 +77,7 @@ bool cVYRScriptCommandSet::Register()
     // A name whose id is taken already is refused by the server; the set keeps the others.
     if (const cKWRefPtr<cIKWCommandServer> server = CommandServer())
         for (const KWCommandRecord& command : mCommands)
-            server->RegisterCommand(command.id, command.name, nullptr);
+            server->RegisterCommand(command.id, command.name, command.help);
     return true;
 }
 

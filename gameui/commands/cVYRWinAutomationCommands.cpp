@@ -52,20 +52,25 @@ constexpr Uint32 kAutoSelectListboxItem = 0x2ba12da6;
 constexpr Uint32 kAutoMessageBox = 0x8ba12d0f;
 
 const KWCommandRecord kAutomationCommands[] = {
-    {kAutoMoveCursorToPosition, "KWWinMoveCursorToPosition", nullptr},
-    {kAutoMoveCursorToWindow, "KWWinMoveCursorToWindow", nullptr},
-    {kAutoIsWindowPresent, "KWWinIsWindowPresent", nullptr},
-    {kAutoWaitForWindow, "KWWinWaitForWindow", nullptr},
-    {kAutoCreateWindow, "KWWinCreateWindow", nullptr},
-    {kAutoMoveWindow, "KWWinMoveWindow", nullptr},
-    {kAutoShowWindow, "KWWinShowWindow", nullptr},
-    {kAutoDestroyWindow, "KWWinDestroyWindow", nullptr},
-    {kAutoEnableUserInput, "KWWinEnableUserInput", nullptr},
-    {kAutoGenerateInputEvent, "KWWinGenerateInputEvent", nullptr},
-    {kAutoClickButton, "KWWinClickButton", nullptr},
-    {kAutoSetWindowText, "KWWinSetWindowText", nullptr},
-    {kAutoSelectListboxItem, "KWWinSelectListboxItem", nullptr},
-    {kAutoMessageBox, "KWWinMessageBox", nullptr},
+    {kAutoMoveCursorToPosition, "KWWinMoveCursorToPosition", "x:int y:int speed:float? wait:bool?"},
+    {kAutoMoveCursorToWindow, "KWWinMoveCursorToWindow",
+     "window:uint parent:uint speed:float? wait:bool?"},
+    {kAutoIsWindowPresent, "KWWinIsWindowPresent", "window:uint parent:uint"},
+    {kAutoWaitForWindow, "KWWinWaitForWindow", "window:uint parent:uint wait:bool?"},
+    {kAutoCreateWindow, "KWWinCreateWindow",
+     "window:uint parent:uint layout:uint option:word? option:word?"},
+    {kAutoMoveWindow, "KWWinMoveWindow", "window:uint parent:uint x:int y:int"},
+    {kAutoShowWindow, "KWWinShowWindow", "window:uint parent:uint show:bool"},
+    {kAutoDestroyWindow, "KWWinDestroyWindow", "window:uint parent:uint"},
+    {kAutoEnableUserInput, "KWWinEnableUserInput", "enable:bool device:word? device:word?"},
+    {kAutoGenerateInputEvent, "KWWinGenerateInputEvent",
+     "kind:word action:word code:int|word code2:int|word? modifier:word? modifier:word? "
+     "modifier:word?"},
+    {kAutoClickButton, "KWWinClickButton", "window:uint parent:uint"},
+    {kAutoSetWindowText, "KWWinSetWindowText", "window:uint parent:uint text:text"},
+    {kAutoSelectListboxItem, "KWWinSelectListboxItem",
+     "window:uint parent:uint index:int index2:int?"},
+    {kAutoMessageBox, "KWWinMessageBox", "text:text caption:text type:uint? flag:bool?"},
 };
 
 constexpr Uint32 kAutoStepWaitMs = 50;
@@ -178,9 +183,11 @@ void cVYRWinAutomationCommands::DoCommand(Uint32 commandId, const cKWCommandPara
             result = _FindTargetWindow(input) ? kResultDone : kResultFailed;
             break;
         case kAutoWaitForWindow:
-            // The game keeps running inside each delay.
-            while (!_FindTargetWindow(input) && ArgBool(input, 2))
-                VYRModalWait(kAutoWindowPollMs, true);
+            // The game keeps running inside each delay; its quit ends the wait.
+            while (!_FindTargetWindow(input) && ArgBool(input, 2) &&
+                   VYRModalWait(kAutoWindowPollMs, true))
+            {
+            }
             result = _FindTargetWindow(input) ? kResultDone : kResultNotFinished;
             break;
         case kAutoCreateWindow:
@@ -200,7 +207,9 @@ void cVYRWinAutomationCommands::DoCommand(Uint32 commandId, const cKWCommandPara
             Sint32 modal = 0;
             if (ArgIs(input, kAnyArgument, "Modal") && mpWindowManager)
             {
+                const bool quitting = VYRGameIsQuitting();
                 modal = mpWindowManager->DoModal(window.get());
+                VYRQuitCutsScriptWait(quitting);
                 if (!ArgIs(input, kAnyArgument, "NoDestroy"))
                     mpWindowManager->DestroyWindow(window.get());
             }
@@ -333,7 +342,9 @@ void cVYRWinAutomationCommands::DoCommand(Uint32 commandId, const cKWCommandPara
                 ArgText(input, 0, text);
                 ArgText(input, 1, caption);
                 // The window manager's message box takes the style alone; argument 3 is not used.
+                const bool quitting = VYRGameIsQuitting();
                 mpWindowManager->MessageBox(text, caption, ArgUint32(input, 2));
+                VYRQuitCutsScriptWait(quitting);
             }
             break;
         default:
@@ -366,6 +377,7 @@ Sint32 cVYRWinAutomationCommands::MoveCursorTo(Sint32 x, Sint32 y, Float32 speed
         speed = kMinimumSpeed;
     if (!mMoveTimer.IsRunning())
         mMoveTimer.Resume();
+    const bool quitting = VYRGameIsQuitting();
     Sint32 cx = 0, cy = 0;
     _CursorPoint(cx, cy);
     Float64 lastDistance = std::numeric_limits<Float64>::max();
@@ -391,6 +403,9 @@ Sint32 cVYRWinAutomationCommands::MoveCursorTo(Sint32 x, Sint32 y, Float32 speed
         if (!wait)
             return kResultNotFinished;
         _WaitStep();
+        // However far the target, the game's quit ends the move where it stands.
+        if (VYRQuitCutsScriptWait(quitting))
+            return kResultNotFinished;
         if (!(lastDistance > 1.0))
             break;
     }

@@ -160,7 +160,7 @@ void KWLuaRegisterScriptDebugCommands(bool on)
         return;
     if (on)
         commands->RegisterCommand(kKWCommandID_ShowScriptListWin, "ShowScriptListWin",
-                                  "Opens the list of running scripts", &gScriptListCommandTarget);
+                                  "show:bool|word?", &gScriptListCommandTarget);
     else
         commands->UnregisterCommand(kKWCommandID_ShowScriptListWin);
 }

@@ -76,20 +76,20 @@ namespace
 constexpr Uint32 kRegionScreenUnnamedMessage = 0xc53d10aa;
 
 const KWCommandRecord kRegionScreenCommands[kVYRRegionScreenCommandCount] = {
-    {kCommandID_QuitGame, "QuitGame", nullptr},
-    {kCommandID_RegionBitmapLoad, "RegionBitmapLoad", nullptr},
-    {kCommandID_ScrollLeft, "ScrollLeft", nullptr},
-    {kCommandID_ScrollLeftStop, "ScrollLeftStop", nullptr},
-    {kCommandID_ScrollRightStop, "ScrollRightStop", nullptr},
-    {kCommandID_ScrollRight, "ScrollRight", nullptr},
-    {kCommandID_ScrollUp, "ScrollUp", nullptr},
-    {kCommandID_ScrollUpStop, "ScrollUpStop", nullptr},
-    {kCommandID_ScrollDownStop, "ScrollDownStop", nullptr},
-    {kCommandID_ScrollDown, "ScrollDown", nullptr},
-    {kCommandID_SetExpandedToolTips, "SetExpandedToolTips", nullptr},
-    {kCommandID_LoadRegion, "LoadRegion", nullptr},
-    {kCommandID_LoadCity, "LoadCity", nullptr},
-    {kCommandID_Cancel, "Cancel", nullptr},
+    {kCommandID_QuitGame, "QuitGame", "dontAsk:bool? save:bool?"},
+    {kCommandID_RegionBitmapLoad, "RegionBitmapLoad", ""},
+    {kCommandID_ScrollLeft, "ScrollLeft", ""},
+    {kCommandID_ScrollLeftStop, "ScrollLeftStop", ""},
+    {kCommandID_ScrollRightStop, "ScrollRightStop", ""},
+    {kCommandID_ScrollRight, "ScrollRight", ""},
+    {kCommandID_ScrollUp, "ScrollUp", ""},
+    {kCommandID_ScrollUpStop, "ScrollUpStop", ""},
+    {kCommandID_ScrollDownStop, "ScrollDownStop", ""},
+    {kCommandID_ScrollDown, "ScrollDown", ""},
+    {kCommandID_SetExpandedToolTips, "SetExpandedToolTips", "on:bool?"},
+    {kCommandID_LoadRegion, "LoadRegion", "name:text"},
+    {kCommandID_LoadCity, "LoadCity", "name:text size:text? kind:text?"},
+    {kCommandID_Cancel, "Cancel", ""},
 };
 
 constexpr Uint32 kRegionScreenTextGroup = 0x6a231eaa;
@@ -131,8 +131,8 @@ bool RegionScreenParameterBool(const cKWCommandParameters* input, Uint32 index)
 template <typename T>
 void RegionScreenTuned(Uint32 property, T& target)
 {
-    const cKWVariant* value =
-        VYRGetExemplarPropertyValue(kRegionScreenTuningGroup, kRegionScreenTuningInstance, property);
+    const cKWVariant* value = VYRGetExemplarPropertyValue(kRegionScreenTuningGroup,
+                                                          kRegionScreenTuningInstance, property);
     if (!value)
         return;
     T read{};
@@ -171,7 +171,8 @@ bool RegionScreenSameText(const cIKWString& a, const cIKWString& b)
 
 const std::array<Uint32, kVYRRegionScreenNotificationCount>& VYRRegionScreenNotificationIds()
 {
-    static const std::array<Uint32, kVYRRegionScreenNotificationCount> ids = [] {
+    static const std::array<Uint32, kVYRRegionScreenNotificationCount> ids = []
+    {
         std::array<Uint32, kVYRRegionScreenNotificationCount> out{};
         out[0] = kRegionScreenUnnamedMessage;
         out[1] = kMessageTypePreferencesChanged;
@@ -348,8 +349,10 @@ bool cVYRWinRegionScreen::Init()
         preferences->GetRegionViewPosition(x, y);
         if (x != kVYRNoViewPosition)
         {
-            mViewCentre[0] = static_cast<Float32>(x) / 256.0f - static_cast<Float32>(GetWidth()) * 0.5f;
-            mViewCentre[1] = static_cast<Float32>(y) / 256.0f - static_cast<Float32>(GetHeight()) * 0.5f;
+            mViewCentre[0] =
+                static_cast<Float32>(x) / 256.0f - static_cast<Float32>(GetWidth()) * 0.5f;
+            mViewCentre[1] =
+                static_cast<Float32>(y) / 256.0f - static_cast<Float32>(GetHeight()) * 0.5f;
         }
     }
 
@@ -428,7 +431,8 @@ void cVYRWinRegionScreen::_LoadKeyAccelerator()
         return;
     cIKWCOM* com = KWGetCOM();
     void* raw = nullptr;
-    if (!com || !com->GetClassObject(kPXWinKeyAcceleratorCID, kPXWinKeyAcceleratorIID, &raw) || !raw)
+    if (!com || !com->GetClassObject(kPXWinKeyAcceleratorCID, kPXWinKeyAcceleratorIID, &raw) ||
+        !raw)
         return;
     mpKeyAccelerator.Attach(static_cast<cIPXWinKeyAccelerator*>(raw));
     mpKeyAccelerator->Init();
@@ -449,14 +453,15 @@ void cVYRWinRegionScreen::_LoadDefaultImages()
                 cKWRefPtr<cIKWBitmap> bitmap;
                 const cKWPersistResourceKey key(kRegionScreenImageType, kRegionScreenImageGroup,
                                                 kRegionScreenDefaultImages[style][size][member]);
-                const bool read = mpImageIO &&
-                                  mpImageIO->ReadFromResourceNew(key, kKWImageSelectByContent,
-                                                                 bitmap.AsOutParam(),
-                                                                 kKWPixelFormat_A8R8G8B8) &&
-                                  bitmap;
+                const bool read =
+                    mpImageIO &&
+                    mpImageIO->ReadFromResourceNew(key, kKWImageSelectByContent,
+                                                   bitmap.AsOutParam(), kKWPixelFormat_A8R8G8B8) &&
+                    bitmap;
                 cKWPixelArea area;
-                if (!slot || !slot->Create(read ? bitmap->GetWidth() : 1, read ? bitmap->GetHeight() : 1,
-                                           cKWPixelFormat(kKWPixelFormat_A8R8G8B8)) ||
+                if (!slot ||
+                    !slot->Create(read ? bitmap->GetWidth() : 1, read ? bitmap->GetHeight() : 1,
+                                  cKWPixelFormat(kKWPixelFormat_A8R8G8B8)) ||
                     !slot->Lock(kKWPixelLockWrite, area))
                     continue;
                 for (Uint32 y = 0; y < area.height; ++y)
@@ -530,7 +535,8 @@ void cVYRWinRegionScreen::StartRegionWorld()
     if (com)
     {
         void* raw = nullptr;
-        if (com->GetClassObject(kVYRAnimationTickManagerCID, kVYRAnimationTickManagerIID, &raw) && raw)
+        if (com->GetClassObject(kVYRAnimationTickManagerCID, kVYRAnimationTickManagerIID, &raw) &&
+            raw)
         {
             mpTicks.Attach(static_cast<cIVYRAnimationTickManager*>(raw));
             mpTicks->Init();
@@ -583,7 +589,8 @@ void cVYRWinRegionScreen::StartRegionWorld()
     {
         void* raw = nullptr;
         if (com && com->GetClassObject(kVYREffectsManagerCID, kVYREffectsManagerIID, &raw) && raw)
-            mpEffects.Attach(static_cast<cVYREffectsManager*>(static_cast<cIVYREffectsManager*>(raw)));
+            mpEffects.Attach(
+                static_cast<cVYREffectsManager*>(static_cast<cIVYREffectsManager*>(raw)));
         else
             // Without the class in the COM the region still plays its effects.
             mpEffects = new cVYREffectsManager();
@@ -1020,7 +1027,7 @@ bool cVYRWinRegionScreen::OpenCity(cIVYRRegionalCity* city)
 }
 
 cIVYRRegionalCity* cVYRWinRegionScreen::GetOrCreateRegionalCity(const sVYRTileRecord& record,
-                                                                  bool create)
+                                                                bool create)
 {
     cIVYRNation* nation = _Nation();
     cIVYRRegion* region = nation ? nation->GetCurrentRegion() : nullptr;
@@ -1029,13 +1036,13 @@ cIVYRRegionalCity* cVYRWinRegionScreen::GetOrCreateRegionalCity(const sVYRTileRe
     sVYRRegionCityHolder* holder = region->GetCityAt(record.x, record.z);
     if (holder || !create)
         return holder ? holder->city.get() : nullptr;
-    cKWRefPtr<cIVYRRegionalCity> city(
-        static_cast<cIVYRRegionalCity*>(cVYRRegionalCity::Create()));
+    cKWRefPtr<cIVYRRegionalCity> city(static_cast<cIVYRRegionalCity*>(cVYRRegionalCity::Create()));
     city->Init();
     const Sint32 side = 1 << std::min<Uint32>(record.sizeCode, 2);
     city->SetSize(side, side);
     city->SetLocation(record.x, record.z, false);
-    city->SetCityName(cVYRLocalizedString(kRegionScreenTextGroup, kRegionScreenNewCityText, "New City"));
+    city->SetCityName(
+        cVYRLocalizedString(kRegionScreenTextGroup, kRegionScreenNewCityText, "New City"));
     region->AddCity(city.get());
     city = nullptr;
     holder = region->GetCityAt(record.x, record.z);
@@ -1062,9 +1069,8 @@ void cVYRWinRegionScreen::RememberViewPosition()
         return;
     const auto whole = [](double value)
     { return static_cast<Sint32>(std::clamp(std::trunc(value), -2147483648.0, 2147483647.0)); };
-    preferences->SetRegionViewPosition(
-        whole((GetWidth() * 0.5 + mViewCentre[0]) * 256.0),
-        whole((GetHeight() * 0.5 + mViewCentre[1]) * 256.0));
+    preferences->SetRegionViewPosition(whole((GetWidth() * 0.5 + mViewCentre[0]) * 256.0),
+                                       whole((GetHeight() * 0.5 + mViewCentre[1]) * 256.0));
     app->SavePreferences();
 }
 

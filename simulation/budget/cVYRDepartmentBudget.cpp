@@ -1,5 +1,6 @@
 #include "simulation/budget/cVYRDepartmentBudget.h"
 
+#include "city/cIVYRBuildingOccupant.h"
 #include "city/cIVYROccupant.h"
 #include "city/cIVYROccupantManager.h"
 #include "framework/KWFrameWorkIDs.h"
@@ -18,6 +19,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 namespace
 {
@@ -129,6 +132,9 @@ void cVYRDepartmentBudget::ForgetGoneOccupants(cIVYROccupantManager* occupants)
         it = mOccupants.erase(it);
         mbOccupantsDropped = true;
     }
+    if (occupants && !mLostPurposes.empty())
+        _TakeBackLostOccupants(*occupants);
+    mLostPurposes.clear();
     if (!mbOccupantsDropped)
         return;
     mbOccupantsDropped = false;
@@ -148,6 +154,49 @@ void cVYRDepartmentBudget::ForgetGoneOccupants(cIVYROccupantManager* occupants)
             mLineItems[id]->SetIdealCost(cost);
     for (const auto& [id, cost] : ideal)
         _RecomputeLineItem(id);
+}
+
+void cVYRDepartmentBudget::_TakeBackLostOccupants(cIVYROccupantManager& occupants)
+{
+    cVYROccupantRefList buildings;
+    occupants.GetOccupantsInBoxOfType(buildings, nullptr, nullptr, kVYROccupantTypeBuilding,
+                                      std::numeric_limits<Uint32>::max());
+    std::vector<sVYRBudgetItem> items;
+    for (const cKWRefPtr<cIVYROccupant>& building : buildings)
+    {
+        cIKWPropertyHolder* holder = building ? building->GetPropertyHolder() : nullptr;
+        if (!holder || !mpBudgetSimulator ||
+            !mpBudgetSimulator->GetOccupantBudgetItems(holder, items))
+            continue;
+        for (const sVYRBudgetItem& item : items)
+        {
+            if (item.departmentId != mID || !mLostPurposes.count(item.purposeId) ||
+                HasOccupant(holder, item.purposeId))
+                continue;
+            // An item that names no line item is charged to the building's own, which the
+            // simulator that placed it named by its building key and wrote into the item; the
+            // file lost that with the entry.
+            Uint32 line = item.lineItemId;
+            cKWRefPtr<cIVYRBuildingOccupant> asBuilding;
+            if (line == 0 &&
+                building->QueryInterface(kVYRBuildingOccupantIID, asBuilding.AsPPVoid()) &&
+                asBuilding)
+                line = asBuilding->GetBuildingKey();
+            if (!GetLineItem(line))
+                continue;
+            if (line != item.lineItemId)
+                mpBudgetSimulator->SetOccupantBudgetLineItem(holder, item.index, line);
+            holder->AddRef();
+            mOccupants.insert({holder, item.purposeId});
+            const Float32 fraction = mFundingFraction;
+            mpBudgetSimulator->SetOccupantBudgetPercent(holder, item.index, &fraction);
+            mbOccupantsDropped = true;
+            KWLogWarning("Warning: cVYRDepartmentBudget::ForgetGoneOccupants : A building (%08x) "
+                         "that the file lost is charged to department %08x again for its item "
+                         "of purpose %08x\n",
+                         building->GetOccupantType(), mID, item.purposeId);
+        }
+    }
 }
 
 // ---- Plain fields
@@ -709,9 +758,11 @@ bool cVYRDepartmentBudget::Read(cIKWReadStream& stream)
         if (!holder)
         {
             KWLogWarning("Warning: cVYRDepartmentBudget::Read : An occupant of department %08x "
-                         "is not in the file; its item of purpose %08x is dropped\n",
+                         "is not in the file; its item of purpose %08x is looked for among the "
+                         "city's buildings\n",
                          mID, purpose);
             mbOccupantsDropped = true;
+            mLostPurposes.insert(purpose);
             continue;
         }
         // The set holds the one reference the read gave.

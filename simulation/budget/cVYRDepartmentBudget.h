@@ -90,8 +90,11 @@ public:
     // the department go.
     bool Shutdown();
     // In a city read from its file: lets go, each logged, of the occupants that the file named
-    // but the city does not hold; when any went, here or in Read, the ideal costs of the
-    // per-occupant line items become those of the occupants left.
+    // but the city does not hold, and takes back those whose entries the file lost (an earlier
+    // build saved some as no object at all): each of the city's buildings whose own budget item
+    // of a lost purpose names this department and one of its line items is charged to it again,
+    // as placing the building charged it, at the department's funding. When any went or came,
+    // the costs of the per-occupant line items become those of the occupants held.
     void ForgetGoneOccupants(cIVYROccupantManager* occupants);
 
     bool Write(cIKWWriteStream& stream) override;
@@ -114,6 +117,7 @@ private:
     void _DistributeFunding();
     void _RecomputeLineItem(Uint32 lineItemId);
     bool _FindItem(const cIKWPropertyHolder* holder, Uint32 purpose, sVYRBudgetItem& out) const;
+    void _TakeBackLostOccupants(cIVYROccupantManager& occupants);
     void _Post(Uint32 type, Uint32 word3) const;
     void _ReleaseAll();
 
@@ -134,6 +138,8 @@ private:
     bool mbDestroying = false;
     // Read found occupants that the file does not hold; not saved.
     bool mbOccupantsDropped = false;
+    // The purposes of the entries that Read found without their occupant; not saved.
+    std::set<Uint32> mLostPurposes;
 };
 
 // What a department with one line item is called: its id and group, its caption's key and its

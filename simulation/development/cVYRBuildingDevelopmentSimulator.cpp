@@ -251,8 +251,8 @@ void cVYRBuildingDevelopmentSimulator::_RegisterDevelopers()
 void cVYRBuildingDevelopmentSimulator::_RegisterCommandAndCheats()
 {
     if (cIKWCommandServer* commands = KWGetCachedCommandServer(); commands && !mbCommandRegistered)
-        mbCommandRegistered =
-            commands->RegisterCommand(kCommandID_PlaceBuilding, "PlaceBuilding", nullptr);
+        mbCommandRegistered = commands->RegisterCommand(kCommandID_PlaceBuilding, "PlaceBuilding",
+                                                        "building:uint x:float z:float");
     cIVYRCheatCodeManager* cheats = VYRGetCachedCheatCodeManager();
     if (!cheats || mbCheatCodesRegistered)
         return;

@@ -47,6 +47,35 @@ constexpr const char* kSimulatorDateFieldNames[kSimulatorDateFields] = {
 
 Float32 gSimulatorMillisecondsPerCycle = 1.0f;
 
+// The date command lives as long as the program: a script that asks for the date where no
+// city runs, on the region screen say, is answered 2 and given no date, rather than left calling
+// a function that went with the city. The driver of the city that runs answers it.
+cVYRSimulator* gDateDriver = nullptr;
+
+class cDateCommandTarget final : public cIKWMessageTarget
+{
+public:
+    bool QueryInterface(Uint32 iid, void** out) override
+    {
+        if (iid != kKWMessageTargetIID && iid != kKWUnknownIID)
+            return false;
+        *out = static_cast<cIKWMessageTarget*>(this);
+        return true;
+    }
+    Uint32 AddRef() override { return 2; }
+    Uint32 Release() override { return 1; }
+    bool DoMessage(cIKWMessage* message) override
+    {
+        if (gDateDriver)
+            return gDateDriver->DoMessage(message);
+        if (auto* output = message->GetDataAs<cKWCommandParameters>(2))
+            output->SetResult(kKWCommandStatusFailed);
+        return true;
+    }
+};
+
+cDateCommandTarget gDateCommandTarget;
+
 } // namespace
 
 void cVYRSimulator::PublishCalibration(Float32 millisecondsPerCycle)
@@ -135,14 +164,13 @@ bool cVYRSimulator::Init()
     {
         KWGetSystemService(kKWMessageServerSysServiceID, kKWMessageServerIID, mpMessageServer);
         if (mpMessageServer)
-        {
             mpMessageServer->AddTarget(static_cast<cIKWMessageTarget*>(this),
                                        kVYRMessagePostCityInit);
-            mpMessageServer->AddTarget(static_cast<cIKWMessageTarget*>(this), kDateCommand);
-        }
     }
     if (cIKWCommandServer* commands = KWGetCachedCommandServer())
-        commands->RegisterCommand(kDateCommand, "GetSimulationDate", nullptr);
+        commands->RegisterCommand(kDateCommand, "GetSimulationDate", "field:word...",
+                                  &gDateCommandTarget);
+    gDateDriver = this;
     mEvents.ResetCursors();
     if (mSpeed == kSpeedUnset)
         SetZurSpeed(0);
@@ -172,11 +200,10 @@ bool cVYRSimulator::Shutdown()
     {
         mpMessageServer->RemoveTarget(static_cast<cIKWMessageTarget*>(this),
                                       kVYRMessagePostCityInit);
-        mpMessageServer->RemoveTarget(static_cast<cIKWMessageTarget*>(this), kDateCommand);
         mpMessageServer.Reset();
     }
-    if (cIKWCommandServer* commands = KWGetCachedCommandServer())
-        commands->UnregisterCommand(kDateCommand);
+    if (gDateDriver == this)
+        gDateDriver = nullptr;
     if (cKWFrameWork* frameWork = KWFrameWork())
     {
         // The framework's reference may be the last one; the driver stays alive until the

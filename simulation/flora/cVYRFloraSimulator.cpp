@@ -118,7 +118,8 @@ void cVYRFloraSimulator::_OnInit()
     }
     mRegistrations.AddMessages(kFloraMessages);
     if (cIKWCommandServer* commands = KWGetCachedCommandServer())
-        commands->RegisterCommand(kVYRCommandPlaceFlora, "PlaceFlora", nullptr);
+        commands->RegisterCommand(kVYRCommandPlaceFlora, "PlaceFlora",
+                                  "flora:uint x:float z:float");
     mRegistrations.AddZurEvents(kFloraEvents, "cVYRFloraSimulator", kFloraZurModes);
     VYRTakeSubsystem(mpOccupantManager, kVYRSubsystemOccupantManager);
     VYRTakeSubsystem(mpWeather, kVYRSubsystemWeatherSimulator);

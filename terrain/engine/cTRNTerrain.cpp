@@ -20,15 +20,14 @@
 #include "render/view/VYRCurrentViewTransform.h"
 #include "render/view/cVYRViewTransform.h"
 #include "simulation/VYRSimulatorMessages.h"
-#include "simulation/cIVYRSimulator.h"
 #include "simulation/cIVYRFloraSimulator.h"
+#include "simulation/cIVYRSimulator.h"
 #include "simulation/cIVYRWeatherSimulator.h"
 #include "terrain/TRNBrushOperation.h"
 #include "terrain/engine/TRNTerrainTunables.h"
 #include "terrain/view/cTRNShoreWaves.h"
 #include "terrain/view/cTRNTerrainCellOverlay.h"
 #include "terrain/view/cTRNTerrainView.h"
-#include "ui/winmgr/cIKWWinMgr.h"
 #include "terrain/water/cTRNSurfaceWater.h"
 #include "ui/winmgr/cIKWWinMgr.h"
 #include "util/cPXString.h"
@@ -52,16 +51,19 @@ struct sTerrainCommand
 {
     Uint32 id;
     const char* name;
+    const char* arguments;
 };
 
 const sTerrainCommand kTerrainCommands[] = {
-    {kTRNCommandGetAltitude, "GetAltitude"},
-    {kTRNCommandSetAltitude, "SetAltitude"},
-    {kTRNCommandGetCellAltitude, "GetCellAltitude"},
-    {kTRNCommandSetCellAltitude, "SetCellAltitude"},
-    {kTRNCommandGetSeaLevel, "GetSeaLevel"},
-    {kTRNCommandSetSeaLevel, "SetSeaLevel"},
-    {kTRNCommandApplyTerrainBrush, "ApplyTerrainBrush"},
+    {kTRNCommandGetAltitude, "GetAltitude", "x:float z:float"},
+    {kTRNCommandSetAltitude, "SetAltitude", "x:float z:float altitude:float"},
+    {kTRNCommandGetCellAltitude, "GetCellAltitude", "x:int z:int"},
+    {kTRNCommandSetCellAltitude, "SetCellAltitude",
+     "x:int z:int altitude:float ; x1:int z1:int x2:int z2:int altitude:float"},
+    {kTRNCommandGetSeaLevel, "GetSeaLevel", ""},
+    {kTRNCommandSetSeaLevel, "SetSeaLevel", "level:float"},
+    {kTRNCommandApplyTerrainBrush, "ApplyTerrainBrush",
+     "brush:int fromX:float fromZ:float toX:float toZ:float strength:float? size:float?"},
 };
 
 const Uint32 kStandardBrushIds[] = {0xea312ef9, 0xca313035, 0xea312f77, 0x2a312f97,
@@ -222,7 +224,7 @@ void cTRNTerrain::_Register(bool add)
     }
     if (cIKWCommandServer* commands = KWGetCachedCommandServer())
         for (const sTerrainCommand& command : kTerrainCommands)
-            add ? commands->RegisterCommand(command.id, command.name, nullptr)
+            add ? commands->RegisterCommand(command.id, command.name, command.arguments)
                 : commands->UnregisterCommand(command.id);
     if (add)
     {
@@ -267,9 +269,9 @@ void cTRNTerrain::OnPostCityInit()
         decals->QueryInterface(kVYRDecalShadowListIID, mpDecals.AsPPVoid());
     // The weather's moisture follows the ground, so it starts once the ground is there.
     if (cIVYRWeatherSimulator* weather =
-            mpWeather ? mpWeather.get()
-                      : VYRGetCachedCitySubsystemAs<cIVYRWeatherSimulator>(
-                            kVYRSubsystemWeatherSimulator))
+            mpWeather
+                ? mpWeather.get()
+                : VYRGetCachedCitySubsystemAs<cIVYRWeatherSimulator>(kVYRSubsystemWeatherSimulator))
         weather->Start();
     // The ground made or read before the view was ready changed no normals: without them the
     // lighting leaves the whole ground dark, and the cliff marks the texturing reads are unset.

@@ -932,6 +932,7 @@ TEST_F(AppStartUpTest, AScriptThatCannotRunIsNamedWithWhy)
     WriteFile("good.lua", "x = 1");
     WriteFile("long.lua", "x = 2\n--" + std::string(1000000, '-') + "\n");
     WriteFile("broken.lua", "x = = 3");
+    WriteFile("empty.lua", "");
     MakeFolder("folder.lua");
     const struct
     {
@@ -942,6 +943,7 @@ TEST_F(AppStartUpTest, AScriptThatCannotRunIsNamedWithWhy)
         {PathOf("folder.lua"), "is a folder"},
         {PathOf("long.lua"), "is longer than 1000000 bytes and is not run"},
         {PathOf("broken.lua"), "cannot be loaded"},
+        {PathOf("empty.lua"), "is empty and is not run"},
     };
     std::vector<std::string> arguments = {"-LuaScript:" + PathOf("good.lua")};
     for (const auto& c : cases)

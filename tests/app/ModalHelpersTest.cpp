@@ -74,6 +74,25 @@ TEST_F(ModalHelpers, AModalWaitLastsItsFramesOrEndsAtOnce)
     }
 }
 
+// A wait says whether it ran whole: once the game quits, during the wait or before it, a loop of
+// waits ends on its answer.
+TEST_F(ModalHelpers, AModalWaitSaysWhenTheGameQuits)
+{
+    EXPECT_TRUE(VYRModalWait(3, false));
+    manager->inputs.clear();
+    onFrame = [this](cIKWWin*)
+    {
+        if (frames == 1)
+            frameWork.Quit(0);
+    };
+    EXPECT_FALSE(VYRModalWait(3, false)) << "the quit came during the wait";
+    EXPECT_EQ(frames, 3) << "the stand-in's loop ends when the wait does";
+    manager->inputs.clear();
+    onFrame = nullptr;
+    EXPECT_FALSE(VYRModalWait(3, false)) << "the game quits already";
+    EXPECT_TRUE(VYRGameIsQuitting());
+}
+
 TEST_F(ModalHelpers, AListChoiceAnswersTheClickedRowOrMinusOne)
 {
     const std::vector<cPXString> entries = _Entries({"alpha", "beta"});

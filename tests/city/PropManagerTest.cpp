@@ -445,6 +445,53 @@ TEST_F(PropManager, TextDecalCommandLaysTextAtTheTerrainHeight)
     }
 }
 
+// A prop goes into the city only where the city is: a place off it, infinite or not a number,
+// whether the prop is placed, inserted or laid as a decal by the command, is refused and leaves
+// no prop behind. The city is 64 cells of 16 metres.
+TEST_F(PropManager, PropsAndDecalsOffTheCityAreRefused)
+{
+    const Float32 inf = std::numeric_limits<Float32>::infinity();
+    const Float32 nan = std::numeric_limits<Float32>::quiet_NaN();
+    const struct
+    {
+        Float32 x, y, z;
+        bool placed;
+    } cases[] = {
+        {100, 0, 100, true},
+        {0, 0, 0, true},
+        {1023.5f, 0, 1023.5f, true},
+        {-0.5f, 0, 100, false},
+        {100, 0, 1024, false},
+        {1024, 0, 100, false},
+        {-2147483649.0f, 0, 100, false},
+        {100, 0, inf, false},
+        {-inf, 0, 100, false},
+        {nan, 0, 100, false},
+        {100, nan, 100, false},
+        {100, inf, 100, false},
+    };
+    for (const auto& c : cases)
+    {
+        const Float32 position[3] = {c.x, c.y, c.z};
+        EXPECT_EQ(props->PlacePropByID(kBench, position, 0), c.placed) << c.x << " " << c.z;
+        EXPECT_EQ(props->PlaceLotProp(kBench, position, 0) != nullptr, c.placed) << c.x;
+        cKWRefPtr<cIVYRPropOccupant> made;
+        ASSERT_TRUE(props->CreatePropByID(kBench, made.AsOutParam()));
+        made->GetOccupant()->SetPosition(c.x, c.y, c.z);
+        EXPECT_EQ(props->InsertProp(made->GetOccupant()), c.placed) << c.x << " " << c.z;
+        EXPECT_EQ(AllProps().size(), c.placed ? 3u : 0u) << c.x << " " << c.z;
+        for (const cKWRefPtr<cIVYROccupant>& prop : AllProps())
+            occupants->RemoveOccupant(prop, true, 0);
+    }
+    const char* lines[] = {"TextDecal far -1 -2147483649 1e308", "TextDecal far 100 1e39",
+                           "TextDecal far 2000 100 2"};
+    for (const char* line : lines)
+    {
+        commands->ExecuteCommandLine(line, -1, nullptr);
+        EXPECT_TRUE(AllProps().empty()) << line;
+    }
+}
+
 TEST_F(PropManager, ViewFilterChangeBringsANewLotMap)
 {
     cKWRefPtr<cVYRLot> lot(new cVYRLot(20, 20, 1, 1, 0));

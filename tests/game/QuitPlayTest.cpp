@@ -1,9 +1,9 @@
 // Plays the game's end: the first quit signal ends it while a script waits, loops or fails, while
 // a modal dialog stands and while the city is being saved.
 
-#include "tests/game/PlaySteps.h"
 #include "region/VYRCitySaveFiles.h"
 #include "region/cIVYRRegionalCity.h"
+#include "tests/game/PlaySteps.h"
 #include "util/cKWRefPtr.h"
 #include "util/cPXString.h"
 
@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -136,8 +137,11 @@ std::string AfterMark(const std::string& mark, std::initializer_list<const char*
 }
 
 // The city's script waits in a loop of delays, as a script waiting for the city does; one
-// script beside it raises an error and another calls commands and a library function with
-// arguments of the wrong kinds.
+// script beside it raises an error and another calls commands with arguments of the wrong kinds:
+// the first call's error it catches, the second stops it.
+constexpr const char* kMisusedScriptStopped =
+    "misused.lua\"]:2: bad argument #1 ('zone') to 'vyrapp.PlaceZone' (integer expected, got "
+    "string)";
 const sSignalPlay& WaitingScriptSignalPlay()
 {
     static const sSignalPlay play = []
@@ -145,9 +149,9 @@ const sSignalPlay& WaitingScriptSignalPlay()
         const fs::path broken =
             SignalPlayScript("broken.lua", "local x = 1\nerror(\"broken on purpose\")\n");
         const fs::path misused =
-            SignalPlayScript("misused.lua", "vyrapp.PlaceZone(\"north\", {}, nil)\n"
-                                            "vyrapp.GameDelay({})\n"
-                                            "local text = string.rep()\n");
+            SignalPlayScript("misused.lua", "local ok, why = pcall(vyrapp.GameDelay, {})\n"
+                                            "if not ok and why:find(\"'vyrapp.GameDelay'\") then "
+                                            "vyrapp.PlaceZone(\"north\", {}, nil) end\n");
         sGameRun run{.folderName = "vh-play-signal-waiting"};
         run.arguments =
             " \"-LuaScript:" + broken.string() + "\" \"-LuaScript:" + misused.string() + "\"";
@@ -157,9 +161,8 @@ const sSignalPlay& WaitingScriptSignalPlay()
                   "  vyrapp.GameDelay(\"time\", 200)\n"
                   "  waits = waits + 1\n"
                   "end\n";
-        return RunSignalPlay(run,
-                             AfterMark("waiting", {"broken.lua\"]:2: broken on purpose",
-                                                   "misused.lua\"]:3: bad argument #1 to 'rep'"}));
+        return RunSignalPlay(run, AfterMark("waiting", {"broken.lua\"]:2: broken on purpose",
+                                                        kMisusedScriptStopped}));
     }();
     return play;
 }
@@ -201,6 +204,37 @@ const sSignalPlay& DialogSignalPlay()
     return play;
 }
 const bool kDialogSignalPlayPrefetched = PrefetchPlay([] { DialogSignalPlay(); });
+
+// The waits of the automation commands a script may stand in on the region screen, each in a run
+// of its own: for a window that never comes, in a message box that no one answers, and on a
+// cursor move to a point that takes it for ever.
+const struct
+{
+    const char* name;
+    const char* wait;
+} kScriptWaits[] = {
+    {"window", "vyrapp.KWWinWaitForWindow(123456, 0, true)"},
+    {"message", "vyrapp.KWWinMessageBox(\"Waiting\", \"Wait\", 0)"},
+    {"cursor", "vyrapp.KWWinMoveCursorToPosition(2000000, 2000000, 4, true)"},
+};
+
+// The script writes its mark and goes into its wait at once; the line after the wait marks
+// that it went on.
+template <size_t tWait>
+const sSignalPlay& ScriptWaitSignalPlay()
+{
+    static const sSignalPlay play = []
+    {
+        const std::string name = kScriptWaits[tWait].name;
+        sGameRun run{.folderName = "vh-play-signal-wait-" + name};
+        run.lua = MarkLua("waiting") + kScriptWaits[tWait].wait + "\n" + MarkLua("after");
+        return RunSignalPlay(run, AfterMark("waiting"));
+    }();
+    return play;
+}
+const bool kScriptWaitSignalPlaysPrefetched = PrefetchPlay([] { ScriptWaitSignalPlay<0>(); }) &&
+                                              PrefetchPlay([] { ScriptWaitSignalPlay<1>(); }) &&
+                                              PrefetchPlay([] { ScriptWaitSignalPlay<2>(); });
 
 // The city's script saves the city over and over, so that the signal comes during a save.
 const sSignalPlay& SavingSignalPlay()
@@ -298,8 +332,7 @@ TEST(PlayTest, TheQuitSignalEndsTheGameWhileAScriptWaits)
     ExpectCityScriptStopped(play);
     EXPECT_NE(play.run.log.find("broken.lua\"]:2: broken on purpose"), std::string::npos)
         << play.run.log;
-    EXPECT_NE(play.run.log.find("misused.lua\"]:3: bad argument #1 to 'rep'"), std::string::npos)
-        << play.run.log;
+    EXPECT_NE(play.run.log.find(kMisusedScriptStopped), std::string::npos) << play.run.log;
     EXPECT_EQ(play.run.log.find("a nil value"), std::string::npos) << play.run.log;
     EXPECT_EQ(play.run.errors.find("again"), std::string::npos) << play.run.errors;
     ExpectCleanRun(play.run.log, play.run.errors);
@@ -314,6 +347,24 @@ TEST(PlayTest, TheQuitSignalEndsTheGameWhileAScriptLoopsForEver)
     ExpectEndedOnTheFirstSignal(play);
     ExpectCityScriptStopped(play);
     ExpectCleanRun(play.run.log, play.run.errors);
+}
+
+// The first quit signal ends a script's wait for a window, in a message box and on a cursor move,
+// and the game with it: the script stops at its wait and runs no line after it.
+TEST(PlayTest, TheQuitSignalEndsEveryWaitOfAScript)
+{
+    const sSignalPlay* plays[] = {&ScriptWaitSignalPlay<0>(), &ScriptWaitSignalPlay<1>(),
+                                  &ScriptWaitSignalPlay<2>()};
+    for (size_t i = 0; i < std::size(plays); ++i)
+    {
+        const sSignalPlay& play = *plays[i];
+        SKIP_UNLESS_PLAYED(play.run);
+        SCOPED_TRACE(kScriptWaits[i].wait);
+        ExpectEndedOnTheFirstSignal(play);
+        ExpectCityScriptStopped(play);
+        EXPECT_FALSE(fs::exists(play.run.folder / "after.txt")) << "the script went on";
+        ExpectCleanRun(play.run.log, play.run.errors);
+    }
 }
 
 // The first signal ends the game while its quit question stands over the region screen.

@@ -89,8 +89,8 @@ tPlayLook LookMessageClosed()
 std::vector<std::string> OtherErrorLines(const std::string& log, const std::string& named)
 {
     std::vector<std::string> lines = ErrorLines(log);
-    std::erase_if(lines, [&](const std::string& line)
-                  { return line.find(named) != std::string::npos; });
+    std::erase_if(lines,
+                  [&](const std::string& line) { return line.find(named) != std::string::npos; });
     return lines;
 }
 
@@ -489,6 +489,105 @@ const sUnreadableCitiesPlay& UnreadableCitiesPlay()
 }
 
 const bool kUnreadableCitiesPlayPrefetched = PrefetchPlay([] { UnreadableCitiesPlay(); });
+
+// Cities saved by earlier builds of the game, each founded with the economy's lines (two roads,
+// homes, shops and works, four plants, two pumps, a fire station, a police station and a
+// school), grown three game years at full speed, paused and saved, with the figures its own
+// build showed then: the day, the population, the funds, the buildings and the month's
+// expense. The earlier of the two saved its departments' entries as no objects; the other kept
+// them. Each is put in a region of its own.
+const struct sEarlierSave
+{
+    const char* build;
+    const char* region;
+    long long day;
+    long long population;
+    long long funds;
+    long long buildings;
+    long long expense;
+} kEarlierSaves[] = {
+    {"dd972d5c", "Varnholt", 2452653, 0, 59690, 69, 1020},
+    {"cd5e8d0a", "Older", 2452654, 616, 66224, 57, 1020},
+};
+
+// What the current game shows of each earlier city as it opens: "city <region> <opened>
+// <day> <population> <funds> <buildings> <expense>", and what the date command answers on the
+// region screen once the city is left: "region <kind of the function> <result>".
+struct sEarlierSavesPlay
+{
+    sGameRunResult run;
+    std::map<std::string, std::vector<long long>> opened;
+    std::vector<std::string> regionDate;
+};
+
+const sEarlierSavesPlay& EarlierSavesPlay()
+{
+    static const sEarlierSavesPlay play = []
+    {
+        const fs::path seed = PlaySeed("vh-play-earlier-saves-user");
+        const fs::path built = fs::path(VH_DATA_FOLDER) / "Regions" / "Varnholt";
+        for (const sEarlierSave& save : kEarlierSaves)
+        {
+            const fs::path region = seed / "Regions" / save.region;
+            fs::create_directories(region);
+            fs::copy_file(built / "config.bmp", region / "config.bmp");
+            std::string settings = ReadAll(built / "region.ini");
+            const size_t name = settings.find("Name = Varnholt");
+            if (name != std::string::npos)
+                settings.replace(name, 15, std::string("Name = ") + save.region);
+            std::ofstream(region / "region.ini") << settings;
+            fs::copy_file(fs::path(VH_SOURCE_DIR) / "tests" / "game" / "saves" /
+                              (std::string(save.build) + ".vyr"),
+                          region / "City - Oldbuild.vyr");
+        }
+        sGameRun run{.folderName = "vh-play-earlier-saves",
+                     .environment =
+                         std::string(kPlayQuietEnvironment) + " " + SeededEnvironment(seed)};
+        run.lua = "local out = io.open(\"earlier.txt\", \"w\")\n"
+                  "local function number(v) return type(v) == \"number\" and math.floor(v + 0.5) "
+                  "or -1 end\n"
+                  "for _, region in ipairs({\"Varnholt\", \"Older\"}) do\n"
+                  "  vyrapp.LoadRegion(region)\n"
+                  "  vyrapp.GameDelay(\"frames\", 10)\n"
+                  "  while not vyrapp.LoadCity do coroutine.yield() end\n"
+                  "  local opened = vyrapp.LoadCity(\"Oldbuild\")\n"
+                  "  vyrapp.GameDelay(\"frames\", 10)\n"
+                  "  local _, day = vyrapp.GetSimulationDate(\"number\")\n"
+                  "  local _, buildings = vyrapp.GetOccupantCount(\"Building\")\n"
+                  "  out:write(string.format(\"city %s %d %d %d %d %d %d\\n\", region, opened, "
+                  "day, number(game.g_population), vyrgame.budget.total_funds(), buildings, "
+                  "number(game.g_expense_monthly)))\n"
+                  "  vyrapp.QuitCity(true)\n"
+                  "  while not vyrapp.LoadCity do coroutine.yield() end\n"
+                  "  out:write(\"region \" .. type(vyrapp.GetSimulationDate) .. \" \" .. "
+                  "tostring(vyrapp.GetSimulationDate and vyrapp.GetSimulationDate(\"number\")) "
+                  ".. \"\\n\")\n"
+                  "end\n"
+                  "out:close()\n"
+                  "io.open(\"earlier.done\", \"w\"):close()\n";
+        run.body = "wait_started\nwait_file earlier.done\n";
+        sEarlierSavesPlay play;
+        play.run = RunGame(run);
+        ReadPlayReport(play.run.folder / "earlier.txt",
+                       [&play](const std::string& kind, std::istream& words)
+                       {
+                           std::string name;
+                           if (kind == "region")
+                           {
+                               std::getline(words >> std::ws, name);
+                               play.regionDate.push_back(name);
+                               return;
+                           }
+                           words >> name;
+                           std::vector<long long>& figures = play.opened[name];
+                           for (long long figure = 0; words >> figure;)
+                               figures.push_back(figure);
+                       });
+        return play;
+    }();
+    return play;
+}
+const bool kEarlierSavesPlayPrefetched = PrefetchPlay([] { EarlierSavesPlay(); });
 
 } // namespace
 
@@ -1084,4 +1183,41 @@ TEST(PlayTest, ACityWhoseBuildingHasNoModelOpensWithTheDialogListingIt)
         opened = opened || entry.path().filename() == "opened_0_0_1.bmp";
     EXPECT_TRUE(opened) << run.log;
     ExpectCleanRun(run.log, run.errors);
+}
+
+// A city saved by an earlier build opens with the day, the population, the funds and the
+// buildings its own build showed, and its buildings charge as they did: the earlier of the two
+// lost its departments' entries in the file, and its buildings are charged again. The month's
+// expense is each build's own with the upkeep of the networks added, which the current game
+// charges and the earlier builds did not; the same lines laid the same networks in both cities,
+// so that upkeep is the same in each. Back on the region screen the date command is still
+// there and says that no city runs.
+TEST(PlayTest, CitiesSavedByEarlierBuildsOpenWithTheFiguresTheirBuildsShowed)
+{
+    const sEarlierSavesPlay& play = EarlierSavesPlay();
+    SKIP_UNLESS_PLAYED(play.run);
+    ASSERT_TRUE(play.run.unseen.empty()) << play.run.unseen;
+    std::vector<long long> networkUpkeep;
+    for (const sEarlierSave& save : kEarlierSaves)
+    {
+        SCOPED_TRACE(save.build);
+        const auto found = play.opened.find(save.region);
+        ASSERT_NE(found, play.opened.end()) << play.run.log;
+        const std::vector<long long>& figures = found->second;
+        ASSERT_EQ(figures.size(), 6u);
+        EXPECT_EQ(figures[0], 0) << "opened";
+        EXPECT_EQ(figures[1], save.day);
+        EXPECT_EQ(figures[2], save.population);
+        EXPECT_EQ(figures[3], save.funds);
+        EXPECT_EQ(figures[4], save.buildings);
+        networkUpkeep.push_back(figures[5] - save.expense);
+        EXPECT_GE(networkUpkeep.back(), 0)
+            << "the buildings' upkeep is " << save.expense << ", the city's expense " << figures[5];
+    }
+    ASSERT_EQ(networkUpkeep.size(), 2u);
+    EXPECT_EQ(networkUpkeep[0], networkUpkeep[1]);
+    EXPECT_NE(play.run.log.find("that the file lost is charged to department"), std::string::npos)
+        << play.run.log;
+    EXPECT_EQ(play.regionDate, std::vector<std::string>(2, "function 2"));
+    ExpectCleanRun(play.run.log, play.run.errors);
 }

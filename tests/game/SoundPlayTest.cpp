@@ -947,18 +947,19 @@ TEST(PlayTest, TheRadioPlaysMusicThroughThreeMinutesOfTheCity)
 {
     sGameRun run{.folderName = "vh-play-radio-share", .arguments = " -audio:on"};
     run.environment = DiskAudioEnvironment(run.folderName);
-    run.lua = EstablishedCityLua() + "vyrapp.TakeSnapshot(\"open.bmp\", 0, 0, 64, 48)\n"
-                                     "vyrapp.GameDelay(\"time\", 185000)\n"
-                                     "vyrapp.TakeSnapshot(\"end.bmp\", 0, 0, 64, 48)\n";
-    run.body = "wait_started\n";
-    for (const char* mark : {"open", "end"})
-        run.body += std::string("wait_file '") + mark + ".bmp'\ncp \"$folder/out.raw\" \"$folder/" +
-                    mark + ".raw\"\n";
+    run.lua = EstablishedCityLua() + "vyrapp.TakeSnapshot(\"open.bmp\", 0, 0, 64, 48)\n";
+    // The city plays on until the output holds the three minutes and the seconds before them
+    // past the city's opening, however slowly a busy machine writes it.
+    run.body = "wait_started\n"
+               "wait_file open.bmp\n"
+               "mark_audio open\n"
+               "wait_audio open 186\n"
+               "mark_audio end\n";
     const sGameRunResult result = RunGame(run);
     SKIP_UNLESS_PLAYED(result);
     const std::vector<Sint16> output = AudioSamples(result.folder / "out.raw");
-    const std::size_t open = AudioSamples(result.folder / "open.raw").size();
-    const std::size_t end = AudioSamples(result.folder / "end.raw").size();
+    const std::size_t open = AudioMark(result.folder, "open");
+    const std::size_t end = AudioMark(result.folder, "end");
     constexpr std::size_t kSecond = 88200;
     // The first seconds go to the station's welcome and the fade in.
     const std::size_t from = open + 5 * kSecond;

@@ -1,10 +1,12 @@
 #include "tests/region/RegionFixture.h"
 
+#include "framework/KWLog.h"
 #include "region/cVYRNation.h"
 #include "region/cVYRRegion.h"
 #include "region/screen/VYRUnreadableCities.h"
 #include "resdb/cKWMemoryPixelSurface.h"
 #include "tests/resdb/ImageSamples.h"
+#include "tests/simulation/KeptLog.h"
 #include "util/cPXIniFile.h"
 
 #include <fstream>
@@ -89,6 +91,8 @@ TEST(RegionLayout, SettingsKeepWhatIsOutOfRange)
         Uint32 terrain;
         Uint8 waterMin;
         Uint8 waterMax;
+        // What the log names as refused, in order.
+        std::vector<std::string> refused = {};
     } cases[] = {
         {"a plain name",
          "[Regional Settings]\nName=Lakeside\nTerrain type=1\nWater Min=10\n"
@@ -96,8 +100,22 @@ TEST(RegionLayout, SettingsKeepWhatIsOutOfRange)
          "Lakeside", 1, 10, 200},
         {"#0 is the name itself", "[Regional Settings]\nName=#0\n", "#0", 0, 60, 100},
         {"a text that is missing", "[Regional Settings]\nName=#1234\n", "#1234", 0, 60, 100},
-        {"out of range", "[Regional Settings]\nTerrain type=2\nWater Min=255\nWater Max=-1\n",
-         "Before", 0, 60, 100},
+        {"out of range",
+         "[Regional Settings]\nTerrain type=2\nWater Min=255\nWater Max=-1\n",
+         "Before",
+         0,
+         60,
+         100,
+         {"the \"Terrain type\" of \"2\", not from 0 to 1: it keeps 0",
+          "the \"Water Min\" of \"255\", not from 0 to 254: it keeps 60",
+          "the \"Water Max\" of \"-1\", not from 0 to 254: it keeps 100"}},
+        {"no numbers",
+         "[Regional Settings]\nTerrain type=hills\nWater Min=\nWater Max=x9\n",
+         "Before",
+         0,
+         60,
+         100,
+         {"the \"Terrain type\" of \"hills\"", "the \"Water Max\" of \"x9\""}},
         {"another section", "[Other]\nName=Elsewhere\n", "Before", 0, 60, 100},
     };
     for (const auto& c : cases)
@@ -106,7 +124,16 @@ TEST(RegionLayout, SettingsKeepWhatIsOutOfRange)
         region->SetName(cPXString("Before"));
         cPXIniFile ini;
         ASSERT_TRUE(ini.SetText(cPXString(c.text))) << c.what;
+        cKeptLog log;
+        KWSetLogService(&log);
+        // Read twice, as each opening of the region reads it: each refusal is logged once.
         region->ApplySettings(ini);
+        region->ApplySettings(ini);
+        KWClearLogService(&log);
+        ASSERT_EQ(log.texts.size(), c.refused.size()) << c.what;
+        for (size_t i = 0; i < c.refused.size(); ++i)
+            EXPECT_NE(log.texts[i].find(c.refused[i]), std::string::npos)
+                << c.what << ": " << log.texts[i];
         EXPECT_STREQ(region->GetName().ToChar(), c.name) << c.what;
         EXPECT_EQ(region->GetTerrainType(), c.terrain) << c.what;
         Uint8 low = 0;
@@ -203,6 +230,51 @@ TEST_F(RegionFiles, OpenPlacesCitiesOnTheirTilesAndMovesMisfitsAway)
     cPXString name;
     EXPECT_TRUE(ini.GetValueString(cPXString("Regional Settings"), cPXString("Name"), name));
     EXPECT_STREQ(name.c_str(), "Test");
+}
+
+// A layout picture that cannot be read, a junk one or one of 40000 by 40000 pixels, and a
+// settings file that holds no settings are named in the log once, however often the region
+// opens; the region goes on with the built-in layout and its settings as they were.
+TEST_F(RegionFiles, RefusedLayoutsAndSettingsAreLoggedOnceEach)
+{
+    sBMP huge;
+    huge.width = 40000;
+    huge.height = 40000;
+    const cBytes hugeBytes = MakeBMP(huge);
+    const struct
+    {
+        const char* what;
+        const char* file;
+        std::string bytes;
+        const char* logged;
+    } cases[] = {
+        {"a junk picture", "config.bmp", "BM not a picture at all",
+         "config.bmp\", which cannot be read as a picture: it takes the built-in layout"},
+        {"a picture too large", "config.bmp", std::string(hugeBytes.begin(), hugeBytes.end()),
+         "config.bmp\", which cannot be read as a picture"},
+        {"random settings", "region.ini", std::string("\x01\x9f\xff=\n\x7f[", 8),
+         "region.ini\", which holds no section [Regional Settings]: it keeps its settings"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string kept = ReadAll(Folder() + c.file);
+        std::ofstream(Folder() + c.file, std::ios::binary) << c.bytes;
+        cKWRefPtr<cVYRRegion> opened(new cVYRRegion());
+        opened->SetFolderName(cPXString("Test"));
+        cKeptLog log;
+        KWSetLogService(&log);
+        opened->LoadSettings();
+        opened->Open();
+        opened->Close();
+        opened->Open();
+        opened->Close();
+        KWClearLogService(&log);
+        ASSERT_EQ(log.texts.size(), 1u);
+        EXPECT_NE(log.texts[0].find(c.logged), std::string::npos) << log.texts[0];
+        EXPECT_NE(log.texts[0].find(Folder()), std::string::npos) << log.texts[0];
+        std::ofstream(Folder() + c.file, std::ios::binary) << kept;
+    }
 }
 
 TEST_F(RegionFiles, TheSecondFileOfATileNeverOverwritesADownload)

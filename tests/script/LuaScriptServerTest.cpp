@@ -4,10 +4,14 @@
 #include "framework/KWLog.h"
 #include "script/cKWLuaScriptServer.h"
 #include "tests/simulation/KeptLog.h"
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <thread>
 
 namespace
 {
@@ -147,7 +151,7 @@ TEST_F(LuaScriptServer, AutoYieldStepsLinesAndBreakpointsHold)
 
 TEST_F(LuaScriptServer, TheCurrentScriptIsKnownToCommands)
 {
-    ASSERT_TRUE(services.commands->RegisterCommand(kEchoCommand, "Echo", nullptr));
+    ASSERT_TRUE(services.commands->RegisterCommand(kEchoCommand, "Echo", "words:any..."));
     Sint32 seen = -2;
     services.onCommand = [&] { seen = server->GetCurrentScriptID(); };
     const Sint32 id = Run("vyrapp.Echo(1)");
@@ -173,20 +177,53 @@ TEST_F(LuaScriptServer, ErrorsAndYieldsAcrossCCallsEndOnlyTheScript)
 }
 
 // A script runs whole or not at all: one past the limit, one that is not there and a folder are
-// named in the log and not run; one of exactly the limit runs to its last line.
+// named in the log and not run; one of exactly the limit runs to its last line, also from a pipe,
+// which tells no length; one of which nothing was read is named and not run.
+// A script that allocates without end ends with Lua's memory error; the scripts after it run in
+// the same frame with what it took given back, and what it set before its error is kept.
+TEST_F(LuaScriptServer, AScriptThatRunsOutOfMemoryEndsAndTheOthersRunOn)
+{
+    ASSERT_GT(Run("before = 'kept'\n"
+                  "local t, i = {}, 0\n"
+                  "while true do i = i + 1 t[i] = string.rep('x', 1000000) .. i end\n",
+                  "", "alloc"),
+              0);
+    ASSERT_GT(Run("held = tostring(math.floor(collectgarbage('count') / 1024))\n"
+                  "grown = #string.rep('y', 1000000)\n",
+                  "", "after"),
+              0);
+    Frame();
+    EXPECT_EQ("kept", Global("before"));
+    EXPECT_EQ("1000000", Global("grown"));
+    EXPECT_LT(std::atoi(Global("held").c_str()), 16) << "megabytes held after the error";
+    std::vector<Uint32> ids;
+    server->GetScriptIDs(ids);
+    EXPECT_TRUE(ids.empty());
+}
+
 TEST_F(LuaScriptServer, RunsWholeFilesAndNamesTheOnesItCannot)
 {
     const auto folder =
         std::filesystem::temp_directory_path() / ("vh_script_server_" + std::to_string(getpid()));
     std::filesystem::create_directories(folder / "a folder.lua");
-    const auto write = [&](const char* name, std::size_t size)
+    // The second assignment is the script's last line.
+    const auto script = [](std::size_t size)
     {
-        // The second assignment is the file's last line.
         const std::string first = "size = 1\n--";
         const std::string last = "\nsize = 2\n";
-        std::ofstream file(folder / name);
-        file << first << std::string(size - first.size() - last.size(), '-') << last;
+        return first + std::string(size - first.size() - last.size(), '-') + last;
+    };
+    const auto write = [&](const char* name, const std::string& text)
+    {
+        std::ofstream(folder / name) << text;
         return (folder / name).string();
+    };
+    // A pipe whose writer gives the text as the script is read.
+    const auto pipe = [&](const char* name)
+    {
+        const auto path = folder / name;
+        EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+        return path.string();
     };
     const struct
     {
@@ -194,12 +231,21 @@ TEST_F(LuaScriptServer, RunsWholeFilesAndNamesTheOnesItCannot)
         std::string path;
         bool runs;
         const char* logged;
+        // What the pipe's writer gives, when the path is a pipe.
+        std::string piped;
     } cases[] = {
-        {"the limit", write("whole.lua", 1000000), true, nullptr},
-        {"a byte past it", write("long.lua", 1000001), false, "is longer than 1000000 bytes"},
-        {"1001236 bytes", write("longer.lua", 1001236), false, "is longer than 1000000 bytes"},
-        {"not there", (folder / "missing.lua").string(), false, "cannot be read"},
-        {"a folder", (folder / "a folder.lua").string(), false, "cannot be read"},
+        {"the limit", write("whole.lua", script(1000000)), true, nullptr, ""},
+        {"a byte past it", write("long.lua", script(1000001)), false,
+         "is longer than 1000000 bytes", ""},
+        {"1001236 bytes", write("longer.lua", script(1001236)), false,
+         "is longer than 1000000 bytes", ""},
+        {"not there", (folder / "missing.lua").string(), false, "cannot be read", ""},
+        {"a folder", (folder / "a folder.lua").string(), false, "cannot be read", ""},
+        {"the limit from a pipe", pipe("whole.pipe"), true, nullptr, script(1000000)},
+        {"past it from a pipe", pipe("long.pipe"), false, "is longer than 1000000 bytes",
+         script(1000001)},
+        {"an empty pipe", pipe("empty.pipe"), false, "Nothing was read of the script", ""},
+        {"an empty file", write("empty.lua", ""), false, "Nothing was read of the script", ""},
     };
     for (const auto& c : cases)
     {
@@ -208,7 +254,12 @@ TEST_F(LuaScriptServer, RunsWholeFilesAndNamesTheOnesItCannot)
         lua->SetGlobal("size");
         cKeptLog log;
         KWSetLogService(&log);
+        std::thread writer;
+        if (std::filesystem::is_fifo(c.path))
+            writer = std::thread([&c] { std::ofstream(c.path) << c.piped; });
         const Sint32 id = server->RunScriptFile(cPXString(c.path), cPXString(""));
+        if (writer.joinable())
+            writer.join();
         KWClearLogService(&log);
         Frame();
         if (c.runs)
@@ -261,7 +312,7 @@ TEST(LuaScriptServerQuit, AQuitSoonEndsEveryScriptHoweverItLoops)
         cScriptServices fresh;
         cKWRefPtr<cKWLuaScriptServer> scripts(new cKWLuaScriptServer());
         ASSERT_TRUE(scripts->Init());
-        ASSERT_TRUE(fresh.commands->RegisterCommand(kEchoCommand, "Echo", nullptr));
+        ASSERT_TRUE(fresh.commands->RegisterCommand(kEchoCommand, "Echo", "words:any..."));
         scripts->GetMainState()->SetErrorReporter(_Report, false);
         fresh.onCommand = [&] { fresh.frameWork.Quit(128 + 15); };
         gReported.clear();
@@ -285,7 +336,7 @@ TEST(LuaScriptServerQuit, ACallThatTheQuitEndsEndsTheScriptAtItsNextLine)
     cScriptServices fresh;
     cKWRefPtr<cKWLuaScriptServer> scripts(new cKWLuaScriptServer());
     ASSERT_TRUE(scripts->Init());
-    ASSERT_TRUE(fresh.commands->RegisterCommand(kEchoCommand, "Echo", nullptr));
+    ASSERT_TRUE(fresh.commands->RegisterCommand(kEchoCommand, "Echo", "words:any..."));
     scripts->GetMainState()->SetErrorReporter(_Report, false);
     // The command stands for a delay whose modal wait the quit cut short.
     fresh.onCommand = [&]
@@ -319,14 +370,15 @@ TEST(LuaScriptServerQuit, AScriptFinishesItsLastLinesButWaitsForNoFrame)
     cScriptServices fresh;
     cKWRefPtr<cKWLuaScriptServer> scripts(new cKWLuaScriptServer());
     ASSERT_TRUE(scripts->Init());
-    ASSERT_TRUE(fresh.commands->RegisterCommand(kEchoCommand, "Echo", nullptr));
+    ASSERT_TRUE(fresh.commands->RegisterCommand(kEchoCommand, "Echo", "words:any..."));
     scripts->GetMainState()->SetErrorReporter(_Report, false);
     fresh.onCommand = [&] { fresh.frameWork.Quit(128 + 15); };
     gReported.clear();
-    ASSERT_GT(scripts->RunScriptText(cPXString("vyrapp.Echo(1)\nfor i = 1, 100 do finished = i end\n"
-                                               "coroutine.yield()\nafter = true\n"),
-                                     cPXString("last"), cPXString("")),
-              0);
+    ASSERT_GT(
+        scripts->RunScriptText(cPXString("vyrapp.Echo(1)\nfor i = 1, 100 do finished = i end\n"
+                                         "coroutine.yield()\nafter = true\n"),
+                               cPXString("last"), cPXString("")),
+        0);
     scripts->OnIdle(0);
     cIKWLua5State* main = scripts->GetMainState()->GetState();
     main->GetGlobal("finished");

@@ -262,6 +262,41 @@ std::string _WriteScratch(const std::string& name, const std::string& bytes)
 
 } // namespace
 
+// A chunk that allocates without end, or recurses without end, meets Lua's own error, reported
+// as any error is; the universe goes on with what it held before, and the memory the chunk took
+// comes back.
+TEST(LuaState, AChunkThatAllocatesOrRecursesWithoutEndEndsWithAnErrorAndTheUniverseGoesOn)
+{
+    cLuaUniverse lua;
+    lua.Run("kept = 'before'");
+    const struct
+    {
+        const char* chunk;
+        const char* error;
+    } cases[] = {
+        {"local t, i = {}, 0 while true do i = i + 1 t[i] = string.rep('x', 1000000) .. i end",
+         "not enough memory"},
+        {"local t = {} while true do t = {t} end", "not enough memory"},
+        {"local function f(n) return f(n + 1) + 1 end f(1)", "stack overflow"},
+        {"local m = setmetatable({}, {__index = function(t, k) return t[k] end}) return m.x",
+         "stack overflow"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.chunk);
+        ReportedErrors().clear();
+        EXPECT_NE(lua.Run(c.chunk), 0);
+        ASSERT_EQ(ReportedErrors().size(), 1u);
+        EXPECT_NE(ReportedErrors()[0].message.find(c.error), std::string::npos)
+            << ReportedErrors()[0].message;
+        EXPECT_EQ(lua.Eval("kept"), "before");
+        EXPECT_EQ(lua.Eval("#string.rep('y', 100000)"), "100000");
+    }
+    lua_gc(lua.L(), LUA_GCCOLLECT, 0);
+    EXPECT_LT(static_cast<size_t>(lua_gc(lua.L(), LUA_GCCOUNT, 0)), kKWLuaMemoryLimit / 1024 / 10)
+        << "kilobytes held once the garbage is collected";
+}
+
 TEST(LuaState, ChunksLoadAsTextAndNeverAsByteCode)
 {
     cLuaUniverse all;
@@ -273,7 +308,8 @@ TEST(LuaState, ChunksLoadAsTextAndNeverAsByteCode)
     const std::string code(dumped, size);
     lua_setfield(all.L(), LUA_GLOBALSINDEX, "code");
     const std::string codeFile = _WriteScratch("vh_lua_code.luac", code);
-    const std::string textFile = _WriteScratch("vh_lua_text.lua", "#!/usr/bin/lua\nreturn 7, x.y\n");
+    const std::string textFile =
+        _WriteScratch("vh_lua_text.lua", "#!/usr/bin/lua\nreturn 7, x.y\n");
     lua_pushstring(all.L(), codeFile.c_str());
     lua_setfield(all.L(), LUA_GLOBALSINDEX, "codeFile");
     lua_pushstring(all.L(), textFile.c_str());

@@ -1,20 +1,20 @@
-#include "tests/effects/DisasterLayerDefaults.h"
 #include "city/cVYRBuildingOccupant.h"
 #include "city/cVYRLot.h"
 #include "city/cVYROccupantManager.h"
 #include "effects/cIVYRDisasterLayer.h"
+#include "framework/KWLog.h"
 #include "gameui/cIVYRCheatCodeManager.h"
-#include "tests/app/CheatCodeManagerStandIn.h"
 #include "resdb/cIKWInheritingPropertyHolder.h"
 #include "resdb/cKWExemplar.h"
 #include "simulation/VYRSimulatorMessages.h"
 #include "simulation/cIVYRLandValueSimulator.h"
+#include "tests/app/CheatCodeManagerStandIn.h"
 #include "tests/city/ScratchSaveFile.h"
+#include "tests/effects/DisasterLayerDefaults.h"
 #include "tests/effects/DisasterManagerDefaults.h"
 #include "tests/script/LuaTestSupport.h"
 #include "tests/simulation/BudgetFixture.h"
 #include "tests/simulation/KeptLog.h"
-#include "framework/KWLog.h"
 #include "tests/simulation/LandValueSimulatorDefaults.h"
 #include "tests/simulation/WrappedLot.h"
 #include "util/cPXRandom.h"
@@ -945,6 +945,14 @@ public:
     {
         return held.count(occupant) > 0;
     }
+    bool GetOccupantsInBoxOfType(cVYROccupantRefList& list, const Float32*, const Float32*,
+                                 Uint32 type, Uint32) override
+    {
+        for (cIVYROccupant* occupant : held)
+            if (occupant->GetOccupantType() == type)
+                list.push_back(cKWRefPtr<cIVYROccupant>(occupant));
+        return true;
+    }
     std::set<cIVYROccupant*> held;
 };
 
@@ -1004,8 +1012,8 @@ protected:
     }
     bool Logged(const std::string& text) const
     {
-        return std::any_of(log.texts.begin(), log.texts.end(), [&](const std::string& t)
-                           { return t.find(text) != std::string::npos; });
+        return std::any_of(log.texts.begin(), log.texts.end(),
+                           [&](const std::string& t) { return t.find(text) != std::string::npos; });
     }
 
     cHeldOccupants occupants;
@@ -1021,10 +1029,10 @@ TEST_F(BudgetOccupantRecords, TheDepartmentsOccupantsComeBackAndCharge)
     department->CreateLineItem(0x9, true);
     cKWRefPtr<cVYRBuildingOccupant> first = Charged(*department, 30);
     cKWRefPtr<cVYRBuildingOccupant> second = Charged(*department, 70);
-    cKWRefPtr<cVYRBudgetSimulator> read = ReadBack(
-        {static_cast<cIKWSerializableObject*>(&b), static_cast<cIVYROccupant*>(first.get()),
-         static_cast<cIVYROccupant*>(second.get())},
-        {true, true});
+    cKWRefPtr<cVYRBudgetSimulator> read = ReadBack({static_cast<cIKWSerializableObject*>(&b),
+                                                    static_cast<cIVYROccupant*>(first.get()),
+                                                    static_cast<cIVYROccupant*>(second.get())},
+                                                   {true, true});
     ASSERT_NE(read, nullptr);
     ASSERT_EQ(readOccupants.size(), 2u);
     read->Init();
@@ -1051,10 +1059,10 @@ TEST_F(BudgetOccupantRecords, OccupantsGoneFromTheFileOrTheCityAreDroppedAndLogg
     cTestHolder loose;
     Items(&loose, {0x77}, {0x9}, {0x5}, {20}, {100.0f});
     ASSERT_TRUE(department->AddOccupant(&loose, 0x5));
-    cKWRefPtr<cVYRBudgetSimulator> read = ReadBack(
-        {static_cast<cIKWSerializableObject*>(&b), static_cast<cIVYROccupant*>(kept.get()),
-         static_cast<cIVYROccupant*>(gone.get())},
-        {true, false});
+    cKWRefPtr<cVYRBudgetSimulator> read =
+        ReadBack({static_cast<cIKWSerializableObject*>(&b), static_cast<cIVYROccupant*>(kept.get()),
+                  static_cast<cIVYROccupant*>(gone.get())},
+                 {true, false});
     ASSERT_NE(read, nullptr);
     EXPECT_TRUE(Logged("An occupant of department 00000077 is not in the file"));
     read->Init();
@@ -1069,6 +1077,74 @@ TEST_F(BudgetOccupantRecords, OccupantsGoneFromTheFileOrTheCityAreDroppedAndLogg
     EXPECT_EQ(again->GetMonthlyExpense(), 70);
     read->Shutdown();
     department->RemoveOccupant(&loose, 0x5);
+}
+
+// An earlier build saved the property set of a department's entry as no object at all, and its
+// buildings' own items as their exemplars give them, naming no line item. The department takes
+// back each of the city's buildings whose item of a lost purpose names it and a line item it
+// has (the building's own by its building key where the item names none) and charges it at the
+// department's funding; a building of another department or purpose, or of a line item the
+// department lacks, stays out.
+TEST_F(BudgetOccupantRecords, BuildingsWhoseEntriesTheFileLostAreChargedAgain)
+{
+    constexpr Uint32 kPlantKey = 0x5a4e5001;
+    cVYRBudgetSimulator& b = Budget();
+    cVYRDepartmentBudget* department = b.GetOrCreateDepartmentBudget(0x77, 0x5);
+    department->CreateLineItem(0x9, true);
+    department->CreateLineItem(kPlantKey, true);
+    const Float32 half = 0.5f;
+    department->SetFundingFraction(&half, 0);
+    // The buildings with the items their exemplars give them.
+    const auto building = [this](Uint32 key, std::vector<Uint32> line, std::vector<Uint32> purpose,
+                                 std::vector<Uint32> departments)
+    {
+        cKWRefPtr<cVYRBuildingOccupant> made(new cVYRBuildingOccupant());
+        made->SetBuildingKey(key);
+        Items(made->GetPropertyHolder(), departments, line, purpose,
+              std::vector<Sint64>(departments.size(), 200), {});
+        return made;
+    };
+    cKWRefPtr<cVYRBuildingOccupant> plant = building(kPlantKey, {0}, {0x5}, {0x77});
+    cKWRefPtr<cVYRBuildingOccupant> school = building(0x5a4e5006, {0x9}, {0x5}, {0x77});
+    cKWRefPtr<cVYRBuildingOccupant> other = building(0x5a4e5003, {0x9}, {0x6}, {0x77});
+    cKWRefPtr<cVYRBuildingOccupant> stranger = building(0x5a4e5004, {0x9}, {0x5}, {0x78});
+    cKWRefPtr<cVYRBuildingOccupant> unlined = building(0x5a4e5002, {0x2}, {0x5}, {0x77});
+    // What the earlier build's department held: entries whose sets are saved as no object.
+    cTestHolder lostPlant;
+    cTestHolder lostSchool;
+    Items(&lostPlant, {0x77}, {kPlantKey}, {0x5}, {200}, {});
+    Items(&lostSchool, {0x77}, {0x9}, {0x5}, {200}, {});
+    ASSERT_TRUE(department->AddOccupant(&lostPlant, 0x5));
+    ASSERT_TRUE(department->AddOccupant(&lostSchool, 0x5));
+    cKWRefPtr<cVYRBudgetSimulator> read = ReadBack(
+        {static_cast<cIKWSerializableObject*>(&b), static_cast<cIVYROccupant*>(plant.get()),
+         static_cast<cIVYROccupant*>(school.get()), static_cast<cIVYROccupant*>(other.get()),
+         static_cast<cIVYROccupant*>(stranger.get()), static_cast<cIVYROccupant*>(unlined.get())},
+        {true, true, true, true, true});
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(readOccupants.size(), 5u);
+    EXPECT_TRUE(Logged("its item of purpose 00000005 is looked for among the city's buildings"));
+    read->Init();
+    cVYRDepartmentBudget* again = read->GetDepartmentBudget(0x77);
+    ASSERT_NE(again, nullptr);
+    const bool taken[] = {true, true, false, false, false};
+    for (size_t i = 0; i < std::size(taken); ++i)
+        EXPECT_EQ(again->HasOccupant(readOccupants[i]->GetPropertyHolder(), 0x5), taken[i]) << i;
+    EXPECT_TRUE(Logged("A building (278128a0) that the file lost is charged to department "
+                       "00000077 again for its item of purpose 00000005"));
+    std::vector<sVYRBudgetItem> items;
+    ASSERT_TRUE(read->GetOccupantBudgetItems(readOccupants[0]->GetPropertyHolder(), items));
+    EXPECT_EQ(items.at(0).lineItemId, kPlantKey)
+        << "the plant's item names its line as placing did";
+    EXPECT_FLOAT_EQ(items.at(0).fraction, 0.5f) << "at the department's funding";
+    EXPECT_EQ(again->GetLineItem(kPlantKey)->GetIdealCost(), 200);
+    EXPECT_EQ(again->GetLineItem(0x9)->GetIdealCost(), 200);
+    again->ReconcileFunding();
+    EXPECT_EQ(again->GetMonthlyExpense(), 200) << "both charge, at half";
+    EXPECT_FLOAT_EQ(*again->GetFundingFraction(), 0.5f);
+    read->Shutdown();
+    department->RemoveOccupant(&lostPlant, 0x5);
+    department->RemoveOccupant(&lostSchool, 0x5);
 }
 
 TEST_F(BudgetOccupantRecords, ADepartmentNotInTheFileIsDroppedAndLogged)

@@ -3,8 +3,8 @@
 #include "app/cVYRSuspendScope.h"
 #include "framework/cKWCommandParameters.h"
 #include "gameui/cIVYRCheatCodeManager.h"
-#include "tests/app/CheatCodeManagerStandIn.h"
 #include "simulation/frame/cVYRZurTimeSlice.h"
+#include "tests/app/CheatCodeManagerStandIn.h"
 #include "tests/resdb/PersistObjects.h"
 #include "util/cKWVariant.h"
 
@@ -362,6 +362,39 @@ TEST_F(cSimulatorTest, TheDateCommandAnswersTheNamedFieldsUntilAnUnknownOne)
             answers.push_back(value);
         EXPECT_EQ(answers, c.answers) << c.line;
     }
+}
+
+// The command outlives the city: without a running driver it answers that no city runs and gives
+// no date, and the next city's driver answers it again.
+TEST_F(cSimulatorTest, TheDateCommandStaysAndSaysWhenNoCityRuns)
+{
+    const auto ask = [this](Uint32& month)
+    {
+        cKWRefPtr<cKWCommandParameters> output;
+        EXPECT_TRUE(commands->CreateParameters(output.AsOutParam()));
+        const Sint32 result =
+            commands->ExecuteCommandLine("GetSimulationDate month", -1, output.get());
+        month = 0;
+        if (const cKWVariant* value = output->FindValue(0))
+            value->GetUint32(month);
+        return result;
+    };
+    Start();
+    Uint32 month = 0;
+    EXPECT_EQ(ask(month), 0);
+    EXPECT_EQ(month, 1u);
+    driver->Shutdown();
+    cPXString name;
+    EXPECT_TRUE(commands->GetCommandName(cVYRSimulator::kDateCommand, name))
+        << "the command a script calls is still there";
+    EXPECT_EQ(ask(month), 2) << "no city runs";
+    EXPECT_EQ(month, 0u);
+    cKWRefPtr<cVYRSimulator> next(new cVYRSimulator());
+    ASSERT_TRUE(ReadRecord(*next, SimulatorRecord(4, 0, 0, 0, kNewYearsEve2000)));
+    next->Init();
+    EXPECT_EQ(ask(month), 0);
+    EXPECT_EQ(month, 12u);
+    next->Shutdown();
 }
 
 TEST_F(cSimulatorTest, CheatCodesSetTheRateAndTheDateOnlyWithSoundWords)

@@ -559,9 +559,10 @@ GlyphRecord* cKWFont::_MissingGlyphBox(Uint32 character, GlyphCache* cache)
     record.left = Sint32(cache->nextX);
     record.right = Sint32(cache->nextX + h);
     record.bottom = Sint32(h);
-    if (FontIsZeroWidth(character))
+    // A glyph of no width, and any of a line taller than any screen shows, is an empty image:
+    // its columns are the next glyph's.
+    if (FontIsZeroWidth(character) || mLineHeight > kFontMostGlyphExtent)
     {
-        // An empty image: its columns are the next glyph's.
         record.right = record.left;
         record.bottom = 0;
         record.advance = 0;
@@ -596,7 +597,10 @@ GlyphRecord* cKWFont::RenderGlyph(Uint32 character, GlyphCache* cache)
     if (glyph == 0)
         glyph = mDefaultGlyph;
     const bool monochrome = mRenderMode == 1;
-    if (glyph == 0 || !mFace.RenderGlyph(glyph, monochrome ? 0 : 3))
+    // A line taller than any screen shows keeps every cell empty (see StoreGlyphBitmap): the
+    // glyph is not rendered only to be dropped.
+    if (glyph == 0 || mLineHeight > kFontMostGlyphExtent ||
+        !mFace.RenderGlyph(glyph, monochrome ? 0 : 3))
         return _MissingGlyphBox(character, cache);
 
     const ScalerContext* context = mFace.GetContext();
