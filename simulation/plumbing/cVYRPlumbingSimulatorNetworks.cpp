@@ -425,14 +425,19 @@ void cVYRPlumbingSimulator::_OnPipeChanged(cIVYRNetworkOccupant* pipe, bool inse
             }
     }
     const auto it = std::find(mPipes.begin(), mPipes.end(), pipe);
+    const Uint32 status = pipe->GetFlags();
     if (inserted && it == mPipes.end())
     {
         mPipes.emplace_back(pipe);
         ++mPipeCount;
+        // A worn pipe filed again, as one a drag joins is, stays counted as it is counted out.
+        if (status & kPipeDistressed)
+            ++mDistressedPipes;
+        if (status & kPipeBurst)
+            ++mBurstPipes;
     }
     else if (!inserted && it != mPipes.end())
     {
-        const Uint32 status = pipe->GetFlags();
         if ((status & kPipeDistressed) && mDistressedPipes > 0)
             --mDistressedPipes;
         if ((status & kPipeBurst) && mBurstPipes > 0)

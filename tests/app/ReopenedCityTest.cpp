@@ -2,7 +2,7 @@
 // opened again: it goes on as the same running city, figure for figure, as a copy never closed,
 // and every record of its file reads back as it was written.
 
-#include "AppFixture.h"
+#include "GameCityFixture.h"
 #include "app/VYRAppMessages.h"
 #include "app/VYRGameHelpers.h"
 #include "city/VYRCityGlobals.h"
@@ -281,124 +281,9 @@ public:
     bool written = false;
 };
 
-class ReopenedCity : public cAppFixture
+class ReopenedCity : public cGameCityFixture
 {
 protected:
-    void SetUp() override
-    {
-        cAppFixture::SetUp();
-        sVYRDataBuild build{VH_SOURCE_DIR "/data", PathOf("inst"), ""};
-        std::string failure;
-        ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
-        cVYRNation::ForgetProgramFolders();
-        ASSERT_TRUE(Start());
-        // The start-up times the processor on the clock; the game's time runs on this one.
-        const Uint64 now = PXGetClockSource().GetMonotonicNanoseconds();
-        clock = std::make_unique<cFakeClock>();
-        clock->SetNanoseconds(now);
-        clock->SetStep(1000);
-        // The game's loader and sound threads read the clock as the machine's load lets them:
-        // only the game's own thread moves it, so both copies get the same work done a frame.
-        clock->StepOnThisThreadOnly();
-    }
-    void TearDown() override
-    {
-        Stop();
-        clock.reset();
-        cAppFixture::TearDown();
-    }
-
-    // A new city on a small tile of the current region, founded.
-    cIVYRCity* NewCity()
-    {
-        cIVYRRegion* region = app->GetCurrentRegion();
-        if (!region)
-            return nullptr;
-        cPXString folder;
-        app->GetNation()->GetRegionsFolder(folder);
-        folder.Append(region->GetFolderName());
-        folder.Append("/");
-        ImageSamples::sBMP bmp;
-        bmp.width = 1;
-        bmp.height = 1;
-        bmp.data = ImageSamples::Rows24({{0xff0000}});
-        const ImageSamples::cBytes bytes = ImageSamples::MakeBMP(bmp);
-        std::ofstream(folder.str() + "config.bmp", std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
-        region->Close();
-        region->Open();
-        cKWRefPtr<cIVYRRegionalCity> tile;
-        if (!KWGetCOM()->GetClassObject(kVYRRegionalCityCID, kVYRRegionalCityIID, tile.AsPPVoid()))
-            return nullptr;
-        tile->SetLocation(0, 0, false);
-        tile->SetCityName(cPXString("Reopened"));
-        tile->SetMayorName(cPXString("Ada"));
-        tile->Init();
-        // The switch scripts turn on; only with it does the terrain check its edges.
-        SetPopupModalDialogsFlag(true);
-        if (!app->NewCity(tile))
-            return nullptr;
-        app->GetCity()->SetEstablished(true);
-        Reconcile();
-        return app->GetCity();
-    }
-    // The check of the edges against the region that the city view makes when a city opens:
-    // the edge connections it lays start the utility simulators, in a new city as in a loaded
-    // one.
-    void Reconcile()
-    {
-        if (auto* terrain = VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain))
-        {
-            // Nobody answers the city view's modal notice that the edges match here.
-            TRNEdgeDialogs() = {};
-            terrain->Reconcile(true, false, false);
-        }
-    }
-    // A city read from the file at the path as the game opens it.
-    bool Open(const cPXString& path)
-    {
-        // The clock seeds the generators of the city's parts as they are made.
-        clock->SetNanoseconds(2000000000000ull);
-        if (!app->LoadCity(path, nullptr))
-            return false;
-        Reconcile();
-        return true;
-    }
-
-    // A command of the game's own, as a script gives it; false when it reports a failure.
-    bool Command(const std::string& line)
-    {
-        cIKWCommandServer* commands = KWGetCachedCommandServer();
-        cKWRefPtr<cKWCommandParameters> output;
-        if (!commands || !commands->CreateParameters(output.AsOutParam()))
-            return false;
-        commands->ExecuteCommandLine(line.c_str(), -1, output.get());
-        Sint32 result = 0;
-        return !output->GetResult(result) || result == 0;
-    }
-
-    cIVYRSimulator* Driver()
-    {
-        return VYRGetCachedCitySubsystemAs<cIVYRSimulator>(kVYRSubsystemSimulator);
-    }
-    // One frame of the game: time passes and the framework runs its services once.
-    void Frame()
-    {
-        clock->AdvanceMilliseconds(200);
-        frameWork->Tick();
-    }
-    bool RunDays(Uint32 days)
-    {
-        cIVYRSimulator* driver = Driver();
-        if (!driver)
-            return false;
-        const Uint32 end = driver->GetDayNumber() + days;
-        for (Uint32 frame = 0; frame < 20 * days && driver->GetDayNumber() < end; ++frame)
-            Frame();
-        return driver->GetDayNumber() == end;
-    }
-
     // The random steps from here on draw alike: the program's generators, the developers',
     // and those of the city's parts that let them be seeded.
     void Reseed()
@@ -565,8 +450,6 @@ protected:
             }
         return f;
     }
-
-    std::unique_ptr<cFakeClock> clock;
 };
 
 // Two copies of one grown city: one saved, closed and opened again, the other never closed. 60

@@ -177,15 +177,24 @@ TEST_F(PlumbingDistress, FundingMendsRandomPipesButNoBurstAndBurstsNeedNoManager
     EXPECT_EQ(water->GetDistressedPipeCount(), 7u);
     EXPECT_GE(water->GetBurstPipeCount(), burst) << "bursts stay";
     EXPECT_EQ(BurstFlags(), water->GetBurstPipeCount());
-    // Removing a distressed pipe takes it off the counts.
+    // Removing a distressed pipe takes it off the counts; filed again, as a pipe that a drag
+    // joins is, it is on them again.
+    cVYRPipeOccupant* distressed = nullptr;
     for (const auto& pipe : pipes)
         if (static_cast<cIVYRNetworkOccupant&>(*pipe).HasAllFlags(cPlumbing::kPipeDistressed))
         {
-            SendPipe(kVYRMessageRemoveOccupant, *pipe);
+            distressed = pipe.get();
             break;
         }
+    ASSERT_NE(distressed, nullptr);
+    SendPipe(kVYRMessageRemoveOccupant, *distressed);
     EXPECT_EQ(water->GetDistressedPipeCount(), 6u);
     EXPECT_EQ(water->GetPipeCount(), 9u);
+    SendPipe(kVYRMessageInsertOccupant, *distressed);
+    EXPECT_EQ(water->GetDistressedPipeCount(), 7u);
+    EXPECT_EQ(water->GetPipeCount(), 10u);
+    SendPipe(kVYRMessageInsertOccupant, *distressed);
+    EXPECT_EQ(water->GetDistressedPipeCount(), 7u) << "a pipe already filed counts once";
 }
 
 TEST_F(PlumbingSimulator, SourcesWearByFundingAndUseAndMarkTheirLots)
