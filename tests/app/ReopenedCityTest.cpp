@@ -311,8 +311,9 @@ protected:
             water->SeedRandom(266);
     }
 
-    // A new city laid out and run at full speed: homes, shops and works along a road, every lot
-    // of them on it; a power plant with its line, a water pump with a pipe under the blocks, a
+    // A new city laid out and run at full speed: homes, shops and works along a road, the works
+    // two lots deep, the back ones reaching the road through those in front; a power plant with
+    // its line, a water pump with a pipe under the blocks, a
     // police and a fire station and a school across the road.
     void GrowCity(Uint32 days)
     {
@@ -320,7 +321,7 @@ protected:
         Reseed();
         for (const std::string& line :
              {std::string("PlaceNetwork road 4 20 36 20"), std::string("PlaceZone 1 4 18 13 19"),
-              std::string("PlaceZone 4 14 18 23 19"), std::string("PlaceZone 8 24 19 33 19"),
+              std::string("PlaceZone 4 14 18 23 19"), std::string("PlaceZone 8 24 18 33 19"),
               "PlaceLot " + std::to_string(0x6a4e5001) + " 30 12 0",
               std::string("PlaceNetwork powerline 31 15 31 17"),
               "PlaceLot " + std::to_string(0x6a4e5002) + " 26 22 0",
@@ -459,8 +460,6 @@ protected:
 //   picks' among them;
 // - the daily lot review starts a new sweep at the first lot in a loaded city (its record keeps
 //   no place in the sweep): the copy never closed starts one too;
-// - the lot access answers are not saved, so no lot of the city depends on a neighbour's: every
-//   lot lies on the road;
 // - the trips of a loaded city fill their destinations in an order of their own, and the
 //   traffic's air pollution follows.
 TEST_F(ReopenedCity, GoesOnAsTheCityNeverClosed)
