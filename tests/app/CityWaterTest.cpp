@@ -3,13 +3,19 @@
 // floods over what they built.
 
 #include "GameCityFixture.h"
+#include "gameui/minimap/VYRColourRamp.h"
+#include "resdb/KWPropertyFunctions.h"
+#include "resdb/cIKWExemplar.h"
+#include "resdb/cKWPersistResourceManagerPtr.h"
 #include "simulation/cIVYRPlumbingSimulator.h"
 #include "simulation/plumbing/cVYRPlumbingSimulator.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -19,6 +25,8 @@ using cPlumbing = cVYRPlumbingSimulator;
 constexpr Uint32 kPlantLot = 0x6a4e5001;
 constexpr Uint32 kPumpLot = 0x6a4e5002;
 constexpr Uint32 kCottageLot = 0x6a4e1011;
+// The data set's view of the Water data map.
+const cKWPersistResourceKey kWaterViewKey{0x6534284a, 0x690f693f, 0x4a0b680a};
 
 class CityWater : public cGameCityFixture
 {
@@ -118,4 +126,52 @@ TEST_F(CityWater, PipesJoinedToTheLaidOnesCarryTheirWaterOn)
     EXPECT_EQ(water->GetWaterProduction(), 2000);
     EXPECT_EQ(water->GetWaterConsumption(), consumed)
         << "a pump that joins a network of no new home adds no consumption";
+}
+
+// The Water data map paints the water grid through its view's colours: a pipe and a home that
+// the water reaches show in its legend's "Water reaches" colour, a pipe no pump feeds and a home
+// beside it in its "No water" colour, and ground without either in none.
+TEST_F(CityWater, TheWaterMapShowsDryPipesAndHomesInTheLegendsOtherColour)
+{
+    ASSERT_NE(NewCity("Waterton"), nullptr);
+    Lot(kPlantLot, 7, 9);
+    Lot(kPumpLot, 10, 10);
+    Pipe(10, 10, 20, 10);
+    Lot(kCottageLot, 12, 11);
+    Pipe(30, 30, 40, 30);
+    Lot(kCottageLot, 35, 31);
+    Place("ZurSpeedFast");
+    cVYRPlumbingSimulator* water = Water();
+    ASSERT_NO_FATAL_FAILURE(SettleUntil([&] { return water->GetWaterProduction() > 0; }));
+
+    cKWRefPtr<cIKWPersistResourceManager> resources;
+    ASSERT_TRUE(GetResourceManagerService(resources));
+    cKWRefPtr<cIKWExemplar> view;
+    ASSERT_TRUE(resources->GetResource(kWaterViewKey, kKWExemplarIID, view.AsPPVoid(), 0, 0));
+    std::vector<Uint32> stops, legend;
+    ASSERT_TRUE(GetPropertyUint32Array(view->GetPropertySet(), 0x4a0b47e4, stops));
+    ASSERT_TRUE(GetPropertyUint32Array(view->GetPropertySet(), 0x4a0b47f2, legend));
+    ASSERT_EQ(legend.size(), 2u) << "the colours of water that reaches and of none";
+    std::array<Uint32, 256> palette{};
+    VYRBuildColourRamp(palette.data(), 256, stops.data(), Uint32(stops.size() & ~size_t(1)));
+    const auto shown = [&](int x, int z) { return palette[water->GetWaterValue(x, z)]; };
+    const auto rgb = [](Uint32 colour) { return colour & 0xffffff; };
+    const struct
+    {
+        int x, z;
+        Uint32 colour;
+        const char* what;
+    } cells[] = {
+        {15, 10, legend[0], "a watered pipe"},
+        {12, 11, legend[0], "a watered home"},
+        {35, 30, legend[1], "a dry pipe"},
+        {35, 31, legend[1], "a dry home"},
+    };
+    for (const auto& cell : cells)
+    {
+        EXPECT_EQ(rgb(shown(cell.x, cell.z)), rgb(cell.colour))
+            << cell.what << ", grid value " << int(water->GetWaterValue(cell.x, cell.z));
+        EXPECT_NE(shown(cell.x, cell.z) >> 24, 0u) << cell.what << " is painted";
+    }
+    EXPECT_EQ(shown(50, 50) >> 24, 0u) << "bare ground far from the pipes";
 }
