@@ -398,24 +398,27 @@ Sint64 cVYRPlumbingSimulator::DemandAt(Sint32 x, Sint32 z) const
 
 // ---- Pipes
 
+Uint8 cVYRPlumbingSimulator::_PipeBits(cIVYRNetworkOccupant* pipe)
+{
+    Uint8 bits = kFlagPipe;
+    if (pipe->HasConnectionOnSide(2, kVYRNetworkPipe))
+        bits |= kFlagEast;
+    if (pipe->HasConnectionOnSide(1, kVYRNetworkPipe))
+        bits |= kFlagNorth;
+    if (pipe->HasConnectionOnSide(0, kVYRNetworkPipe))
+        bits |= kFlagWest;
+    if (pipe->HasConnectionOnSide(3, kVYRNetworkPipe))
+        bits |= kFlagSouth;
+    return bits;
+}
+
 void cVYRPlumbingSimulator::_OnPipeChanged(cIVYRNetworkOccupant* pipe, bool inserted)
 {
     cRect rect = {};
     pipe->AsOccupant()->GetCellRect(rect);
     if (_ClipToCity(rect))
     {
-        Uint8 bits = kFlagPipe;
-        if (inserted)
-        {
-            if (pipe->HasConnectionOnSide(2, kVYRNetworkPipe))
-                bits |= kFlagEast;
-            if (pipe->HasConnectionOnSide(1, kVYRNetworkPipe))
-                bits |= kFlagNorth;
-            if (pipe->HasConnectionOnSide(0, kVYRNetworkPipe))
-                bits |= kFlagWest;
-            if (pipe->HasConnectionOnSide(3, kVYRNetworkPipe))
-                bits |= kFlagSouth;
-        }
+        const Uint8 bits = inserted ? _PipeBits(pipe) : kFlagPipe;
         for (Sint32 x = rect[0]; x <= rect[2]; ++x)
             for (Sint32 z = rect[1]; z <= rect[3]; ++z)
             {
