@@ -147,7 +147,23 @@ void cVYRPlumbingSimulator::_OnInit()
         _MakeGrids();
         if (!fits)
             _RebuildFromNetworks();
+        _CountLoadedBuildings();
     }
+}
+
+void cVYRPlumbingSimulator::_CountLoadedBuildings()
+{
+    // The building counts of the last cycle are not saved: they are counted again from the
+    // loaded flags and coverage, as that cycle counted them, so that the city opens with them.
+    mConsumerBuildings = mWateredBuildings = 0;
+    for (Sint32 z = 0; z < mHeight; ++z)
+        for (Sint32 x = 0; x < mWidth; ++x)
+            if (mCellFlags[_Index(x, z)] & kFlagConsumer)
+            {
+                ++mConsumerBuildings;
+                if (_GridValue(mpWaterGrid.get(), x, z) & kGridWatered)
+                    ++mWateredBuildings;
+            }
 }
 
 bool cVYRPlumbingSimulator::_LoadedRecordFits() const

@@ -214,6 +214,8 @@ private:
     bool _LoadedRecordFits() const;
     // The flags made again from the pipes, the sources and the buildings, the grids emptied.
     void _RebuildFromNetworks();
+    // The consumer buildings and the watered ones, counted from the loaded flags and coverage.
+    void _CountLoadedBuildings();
     // The rectangle clipped to the city; false when none of it is inside.
     bool _ClipToCity(cRect& rect) const;
     bool _IsInCity(Sint32 x, Sint32 z) const;

@@ -5,11 +5,13 @@
 #include "GameCityFixture.h"
 #include "app/VYRAppMessages.h"
 #include "app/VYRGameHelpers.h"
+#include "app/cIVYRApp.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRBuildingOccupant.h"
 #include "city/cIVYRCity.h"
 #include "city/cIVYRLot.h"
 #include "city/cIVYROccupant.h"
+#include "city/cIVYROccupantManager.h"
 #include "effects/cIVYRDisasterLayer.h"
 #include "framework/KWMessages.h"
 #include "framework/KWSystemServices.h"
@@ -30,12 +32,15 @@
 #include "resdb/cKWDBSegmentSaveFile.h"
 #include "resdb/cKWReadRecordRef.h"
 #include "resdb/cKWResourceKeyList.h"
+#include "script/cIKWLuaState.h"
 #include "simulation/budget/cVYRDepartmentBudget.h"
 #include "simulation/budget/cVYRLineItem.h"
 #include "simulation/cIVYRBudgetSimulator.h"
+#include "simulation/cIVYRBuildingDevelopmentSimulator.h"
 #include "simulation/cIVYRCrimeSimulator.h"
 #include "simulation/cIVYRDemand.h"
 #include "simulation/cIVYRDemandSimulator.h"
+#include "simulation/cIVYRGrowthDeveloper.h"
 #include "simulation/cIVYRLandValueSimulator.h"
 #include "simulation/cIVYRLotDeveloper.h"
 #include "simulation/cIVYRPlumbingSimulator.h"
@@ -91,7 +96,8 @@ std::string Hex(Uint32 value)
 // The figures whose names differ between the two, or which differ by more than the share of
 // the named ones allowed to drift.
 std::string Differences(const tFigures& never, const tFigures& reopened,
-                        const std::map<std::string, double>& drift = {})
+                        const std::map<std::string, double>& drift = {},
+                        const char* first = "never closed")
 {
     std::set<std::string> names;
     for (const tFigures* figures : {&never, &reopened})
@@ -108,7 +114,7 @@ std::string Differences(const tFigures& never, const tFigures& reopened,
              (allowed != drift.end() &&
               std::fabs(a->second - b->second) <= allowed->second * std::fabs(a->second))))
             continue;
-        out << name << ": never closed "
+        out << name << ": " << first << " "
             << (a == never.end() ? std::string("none") : std::to_string(a->second)) << ", reopened "
             << (b == reopened.end() ? std::string("none") : std::to_string(b->second)) << "\n";
     }
@@ -451,6 +457,72 @@ protected:
             }
         return f;
     }
+
+    // Every number the advisors published for the scripts, by name.
+    tFigures Published()
+    {
+        tFigures figures;
+        cIKWLuaState* lua = app->GetGameLuaState();
+        if (!lua)
+            return figures;
+        lua->DoString("local t = {} for k, v in pairs(game) do if type(v) == 'number' then "
+                      "t[#t + 1] = k .. '=' .. string.format('%.17g', v) end end "
+                      "test_published = table.concat(t, '\\n')");
+        lua->GetGlobal("test_published");
+        std::istringstream lines(lua->ToString(-1) ? lua->ToString(-1) : "");
+        lua->Pop(1);
+        for (std::string line; std::getline(lines, line);)
+            if (const size_t equals = line.find('='); equals != std::string::npos)
+                figures[line.substr(0, equals)] = std::stod(line.substr(equals + 1));
+        return figures;
+    }
+    // The occupants of the city by kind, and the cells of each growth developer's grids.
+    tFigures Occupants()
+    {
+        struct sCount
+        {
+            std::set<cIVYROccupant*> seen;
+            tFigures byKind;
+        } count;
+        const Float32 minimum[3] = {-4096.0f, -1.0e6f, -4096.0f};
+        const Float32 maximum[3] = {8192.0f, 1.0e6f, 8192.0f};
+        VYRGetCachedCitySubsystemAs<cIVYROccupantManager>(kVYRSubsystemOccupantManager)
+            ->EnumerateOccupants(
+                [](cIVYROccupant* occupant, void* context)
+                {
+                    auto& c = *static_cast<sCount*>(context);
+                    if (c.seen.insert(occupant).second)
+                        c.byKind["occupants of kind " + Hex(occupant->GetOccupantType())] += 1;
+                    return true;
+                },
+                &count, minimum, maximum, nullptr);
+        return count.byKind;
+    }
+    tFigures GrowthGrids()
+    {
+        tFigures cells;
+        auto* development = VYRGetCachedCitySubsystemAs<cIVYRBuildingDevelopmentSimulator>(
+            kVYRSubsystemBuildingDevelopmentSimulator);
+        for (Uint32 id : {0x1010u, 0x1020u, 0x1030u, 0x3110u, 0x3120u, 0x3130u, 0x4100u, 0x4200u,
+                          0x4300u, 0x4400u})
+        {
+            const cIVYRGrowthDeveloper* growth = development->GetDeveloper(id);
+            if (!growth)
+                continue;
+            const auto take = [&](const std::string& name, const auto* grid)
+            {
+                for (Sint32 x = 0; grid && x < grid->GetWidth(); ++x)
+                    for (Sint32 z = 0; z < grid->GetHeight(); ++z)
+                        cells[Hex(id) + " " + name + " " + std::to_string(x) + "," +
+                              std::to_string(z)] = grid->GetCellValue(x, z);
+            };
+            take("desirability", growth->GetDesirabilityGrid());
+            take("existing capacity", growth->GetExistingCapacityGrid());
+            take("population", growth->GetPopulationGrid());
+            take("maximum capacity", growth->GetMaximumCapacityGrid());
+        }
+        return cells;
+    }
 };
 
 // Two copies of one grown city: one saved, closed and opened again, the other never closed. 60
@@ -505,6 +577,38 @@ TEST_F(ReopenedCity, GoesOnAsTheCityNeverClosed)
     EXPECT_NE(reopened.at("funds"), static_cast<double>(saved));
     for (const char* figure : {"trips", "supply of 1010", "supply of 3001", "supply of 4001"})
         EXPECT_GT(never.at(figure), 0.0) << figure << ": the city must have grown";
+}
+
+// A grown city paused, saved and opened again shows what it showed as it was saved, before it
+// runs a day: its occupants of every kind, its growth developers' grids and every figure the
+// advisors publish. The hot spot of crime is the one exception: the crime simulator clears it as
+// it starts, also in a loaded city, until the crimes of the next days mark it again.
+TEST_F(ReopenedCity, OpensShowingWhatItShowedAsItWasSaved)
+{
+    GrowCity(200);
+    ASSERT_TRUE(Command("ZurSpeedPause"));
+    for (int frame = 0; frame < 20; ++frame)
+        Frame();
+    ASSERT_TRUE(app->SaveCity(cPXString(PathOf("Reopened.vyr")), false));
+    cPXString path;
+    app->GetCity()->GetSaveFilePath(path);
+    tFigures saved = Published();
+    ASSERT_GT(saved.size(), 300u) << "the advisors' figures";
+    const tFigures occupants = Occupants();
+    const tFigures grids = GrowthGrids();
+    ASSERT_TRUE(app->CloseCity());
+
+    ASSERT_TRUE(Open(path));
+    for (int frame = 0; frame < 20; ++frame)
+        Frame();
+    EXPECT_TRUE(Driver()->IsPaused());
+    tFigures reopened = Published();
+    for (tFigures* figures : {&saved, &reopened})
+        figures->erase("l_crime_h");
+    EXPECT_EQ(Differences(saved, reopened, {}, "saved"), "");
+    EXPECT_EQ(Differences(occupants, Occupants(), {}, "saved"), "");
+    EXPECT_EQ(Differences(grids, GrowthGrids(), {}, "saved"), "");
+    EXPECT_GT(saved.at("g_watered_building_count"), 0.0) << "the pump's pipe waters the blocks";
 }
 
 // A city paused by the player, saved and opened again is paused once: one press of a speed
