@@ -611,6 +611,31 @@ TEST_F(ReopenedCity, OpensShowingWhatItShowedAsItWasSaved)
     EXPECT_GT(saved.at("g_watered_building_count"), 0.0) << "the pump's pipe waters the blocks";
 }
 
+// The demand the planning advisor publishes as each wealth's active demand is the one its
+// growth developer builds for, the one the demand bars show; its demand is the record's need.
+TEST_F(ReopenedCity, TheAdvisorsActiveDemandIsTheOneTheDevelopersBuildFor)
+{
+    GrowCity(60);
+    ASSERT_TRUE(Command("ZurSpeedPause"));
+    ASSERT_TRUE(app->SaveCity(cPXString(PathOf("Reopened.vyr")), false));
+    const tFigures published = Published();
+    auto* development = VYRGetCachedCitySubsystemAs<cIVYRBuildingDevelopmentSimulator>(
+        kVYRSubsystemBuildingDevelopmentSimulator);
+    for (const auto& [id, name] : {std::pair{0x1010u, "r1"}, {0x1020u, "r2"}, {0x1030u, "r3"}})
+    {
+        SCOPED_TRACE(name);
+        const cIVYRGrowthDeveloper* growth = development->GetDeveloper(id);
+        ASSERT_NE(growth, nullptr);
+        const cIVYRDemand* demand = growth->GetDemandRecord();
+        ASSERT_NE(demand, nullptr);
+        EXPECT_FLOAT_EQ(static_cast<Float32>(published.at(std::string("g_") + name +
+                                                          "_active_demand")),
+                        demand->GetValue());
+        EXPECT_FLOAT_EQ(static_cast<Float32>(published.at(std::string("g_") + name + "_demand")),
+                        demand->GetNeed());
+    }
+}
+
 // A city paused by the player, saved and opened again is paused once: one press of a speed
 // starts it, the pause button stops it and starts it again, each with one press.
 TEST_F(ReopenedCity, OpensPausedAndStartsWithOnePress)
