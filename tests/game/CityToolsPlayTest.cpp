@@ -1269,15 +1269,16 @@ const sGameRunResult& DisasterMenuRun()
                      .environment = kPlayQuietEnvironment,
                      .pointer = true,
                      .netPort = true};
-        // Once the fire burns, the safety advisor's warning of it is judged as the advisors
-        // judge it, against the figures they published, and the answer written down.
+        // Once the fire burns the script, which holds itself a frame at a time while the
+        // pointer plays, judges the safety advisor's warning of it as the advisors judge it,
+        // against the figures they published, and writes the answer down.
         run.lua = EstablishedCityLua() +
                   "vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
                   "vyrapp.SetViewTarget(\"cell\", 23, 17)\n"
                   "vyrapp.Zoom5()\n" +
-                  PlayReadyLua() +
+                  PlayReadyLua() + WaitForFileLua("burning.go") +
                   "while not (game and game.g_disasters_fire_started == 1) do\n"
-                  "  vyrapp.GameDelay(\"frames\", 5)\n"
+                  "  coroutine.yield()\n"
                   "end\n"
                   "for _, advice in ipairs(advices) do\n"
                   "  if advice.guid == 0x7a150060 then\n"
@@ -1309,6 +1310,7 @@ const sGameRunResult& DisasterMenuRun()
                    "xdotool mousemove 400 455\n"
                    "look after\n"
                    "count burning\n"
+                   "touch \"$folder/burning.go\"\n"
                    "wait_file fire-advice.txt\n";
         run.looks["before"] = LookPlayPanelChanged("city");
         run.looks["menu"] =
