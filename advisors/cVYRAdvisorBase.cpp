@@ -5,6 +5,7 @@
 #include "app/VYRAppMessages.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRBuildingOccupant.h"
+#include "city/cIVYRCity.h"
 #include "city/cIVYROccupant.h"
 #include "framework/cIKWMessage.h"
 #include "resdb/KWPropertyFunctions.h"
@@ -20,7 +21,7 @@ namespace
 {
 constexpr Uint32 kAdvisorBaseCityMessages[] = {
     kVYRMessageInsertOccupant,       kVYRMessageRemoveOccupant,   kVYRMessagePostCityInit,
-    kVYRMessagePostCityInitComplete, kVYRMessageOrdinanceUpdated,
+    kVYRMessagePostCityInitComplete, kVYRMessageOrdinanceUpdated, kVYRMessagePreSave,
 };
 // Buildings that carry it may unlock a reward.
 constexpr Uint32 kAdvisorBaseRewardProperty = 0xea3209f8;
@@ -187,6 +188,9 @@ bool cVYRAdvisorBase::DoMessage(cIKWMessage* message)
             PostUpdateSelf(2, 0);
             break;
         case kVYRMessagePostCityInit:
+        // The city opened again publishes its figures at once: those shown as it is saved are
+        // published afresh too, so that it opens showing what it showed.
+        case kVYRMessagePreSave:
             UpdateVariables();
             break;
         case kVYRMessagePostCityInitComplete:

@@ -2,9 +2,13 @@
 
 #include "advisors/VYRAdvisorMessages.h"
 #include "advisors/advisors/VYRAdvisorPublishing.h"
+#include "app/VYRAppMessages.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRLot.h"
 #include "city/cIVYROccupant.h"
+#include "resdb/KWPropertyFunctions.h"
+#include "simulation/cIVYRZoneDeveloper.h"
+#include "simulation/lots/cVYRLotDeveloper.h"
 #include "framework/cIKWMessage.h"
 #include "simulation/cIVYRAirportDeveloper.h"
 #include "simulation/cIVYRLotDeveloper.h"
@@ -14,6 +18,8 @@
 
 namespace
 {
+// The problem a lot shows when its residents find no way to a job.
+constexpr Uint32 kTrafficNoRoadProblem = 6;
 // Network indices of the statistics record.
 enum eTrafficNetwork : Uint32
 {
@@ -313,8 +319,33 @@ void cVYRAdvisorTraffic::_UpdateNetworkCounts()
     }
 }
 
+void cVYRAdvisorTraffic::_CollectCarZotLots()
+{
+    // The lots' signs are saved with them, the advisor's count is not: a city opened again
+    // counts the lots that show the no-road sign, as the notifications counted them.
+    mCarZotLots.clear();
+    auto* lots = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
+    cIVYRLotListIterator* walk = lots ? lots->NewLotIterator() : nullptr;
+    if (!walk)
+        return;
+    for (cIVYRLot* lot = nullptr; walk->Next(lot);)
+    {
+        Uint32 code = 0;
+        if (lot && GetPropertyUint32(lot->GetPropertyHolder(), kVYRLotProblemCodeProperty, code) &&
+            code == kTrafficNoRoadProblem)
+            mCarZotLots.insert(static_cast<cIKWUnknown*>(lot));
+    }
+    walk->Destroy();
+}
+
 bool cVYRAdvisorTraffic::DoMessage(cIKWMessage* message)
 {
+    if (message && message->GetType() == kVYRMessagePostCityInit)
+    {
+        _CollectCarZotLots();
+        if (VYRGetAdvisorSystem())
+            VYRPublishNumber("g_car_zot_count", static_cast<double>(mCarZotLots.size()));
+    }
     if (message && message->GetType() == kMessageType_LotDeveloperNotification)
     {
         if (message->GetData(1) == 1)

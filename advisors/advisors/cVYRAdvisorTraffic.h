@@ -28,6 +28,7 @@ public:
 private:
     void _RegisterLotMessages(bool add);
     void _UpdateNetworkCounts();
+    void _CollectCarZotLots();
 
     // By identity; no reference is held.
     std::set<const void*> mCarZotLots;

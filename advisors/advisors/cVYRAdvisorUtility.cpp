@@ -9,7 +9,9 @@
 #include "app/VYRServiceCache.h"
 #include "app/cIVYRApp.h"
 #include "city/VYRCityGlobals.h"
+#include "city/cIVYRCity.h"
 #include "city/cIVYROccupant.h"
+#include "city/cIVYRZoneManager.h"
 #include "framework/cIKWCOM.h"
 #include "framework/cIKWMessage.h"
 #include "region/cIVYRRegionalCity.h"
@@ -378,6 +380,28 @@ void cVYRAdvisorUtility::_UpdateBuildingCounts()
     mPendingWork &= ~kWorkBuildings;
 }
 
+void cVYRAdvisorUtility::_PublishZoneSupply()
+{
+    // Nothing grows on zoned land without power, so the buildings in the dark never tell of
+    // zones that no plant reaches: their cells are counted, and those no pipe waters.
+    const cIVYRCity* city = VYRGetCity();
+    auto* zones = _UtilitySubsystem<cIVYRZoneManager>(kVYRSubsystemZoneManager);
+    auto* power = _UtilitySubsystem<cIVYRPowerSimulator>(kVYRSubsystemPowerSimulator);
+    auto* water = _UtilitySubsystem<cIVYRPlumbingSimulator>(kVYRSubsystemPlumbingSimulator);
+    Uint32 unpowered = 0, unwatered = 0;
+    for (Sint32 x = 0; city && zones && x < city->GetCellCountX(); ++x)
+        for (Sint32 z = 0; z < city->GetCellCountZ(); ++z)
+        {
+            const Sint32 zone = zones->GetZoneType(x, z);
+            if (zone <= 0 || !zones->IsRCIZoneType(static_cast<Uint32>(zone)))
+                continue;
+            unpowered += power && !power->IsPoweredAt(x, z);
+            unwatered += water && !water->HasWater(x, z);
+        }
+    VYRPublishNumber("g_unpowered_zone_count", unpowered);
+    VYRPublishNumber("g_unwatered_zone_count", unwatered);
+}
+
 bool cVYRAdvisorUtility::UpdateVariables()
 {
     const cKWRefPtr<cIVYRRegionalCity> region = _UtilityRegionalCity();
@@ -410,6 +434,7 @@ bool cVYRAdvisorUtility::UpdateVariables()
     }
     VYRPublishNumber("g_water_imported", traded(true, 2));
     VYRPublishNumber("g_water_exported", traded(false, 2));
+    _PublishZoneSupply();
     VYRPublishDepartmentFunding("g_pollution_funding_p", kUtilityPollutionDepartment);
     if (auto* garbage = _UtilitySubsystem<cIVYRPollutionSimulator>(kVYRSubsystemPollutionSimulator))
     {

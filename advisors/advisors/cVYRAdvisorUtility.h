@@ -41,6 +41,8 @@ public:
 private:
     void _UpdateBuildingCounts();
     void _UpdateDealVariables();
+    // The zoned cells of homes, shops and works without power, and those without water.
+    void _PublishZoneSupply();
     void _AddWork(Uint32 bits);
     // Handles one deal event on the entries of its id; false when none took it.
     bool _HandleDealEvent(Uint32 eventId, cIVYRAdviceSubject* subject);

@@ -85,23 +85,32 @@ local function zoned_cells()
   return cells
 end
 
--- Whether the city has had zoned land and nothing to bring it power, or water, for two months
--- the advisors counted: nothing grows on it then, so no building is there to be counted in the
--- dark or dry. The first month is the new mayor's, who zones before building a plant or pump.
-local months_lacking = {}
-function zones_lack(source)
-  local seen = months_lacking[source] or { month = nil, count = 0 }
-  months_lacking[source] = seen
+-- Whether what holds has held in two of the months the advisors counted, by its key.
+local months_held = {}
+local function held_two_months(key, holds)
+  local seen = months_held[key] or { month = nil, count = 0 }
+  months_held[key] = seen
   local month = game.g_month
   if month and month ~= seen.month then
     seen.month = month
-    if zoned_cells() > 0 and figure(source) == 0 then
-      seen.count = seen.count + 1
-    else
-      seen.count = 0
-    end
+    seen.count = holds and seen.count + 1 or 0
   end
-  return seen.count >= 2 and zoned_cells() > 0 and figure(source) == 0
+  return seen.count >= 2 and holds
+end
+
+-- Whether the city has had zoned land and nothing to bring it power, or water, for two months
+-- the advisors counted: nothing grows on it then, so no building is there to be counted in the
+-- dark or dry. The first month is the new mayor's, who zones before building a plant or pump.
+function zones_lack(source)
+  return held_two_months(source, zoned_cells() > 0 and figure(source) == 0)
+end
+
+-- Whether the city has a plant, or a pump, and yet more than a quarter of its zoned land, and
+-- more than a block of it, has none of what they give, for two months the advisors counted: a
+-- district that no power line or pipe reaches.
+function zones_cut_off(source, lacking)
+  return held_two_months(lacking,
+    figure(source) > 0 and figure(lacking) > math.max(16, zoned_cells() / 4))
 end
 
 -- Whether more than a tenth of the city's buildings have no water.
@@ -113,6 +122,14 @@ end
 -- Whether the buildings on the networks ask for more than the plants or pumps there give.
 function demand_above_capacity(demand, capacity)
   return figure(capacity) > 0 and figure(demand) > figure(capacity)
+end
+
+-- Whether the homes whose residents find no way to a job, which show the no-road sign before
+-- they empty, are a tenth of the city's buildings, and more than two: a home or two left without
+-- a road in a grown city is no cause to warn it.
+function homes_cut_off()
+  local lots = figure('g_car_zot_count')
+  return lots > 2 and lots > 0.1 * figure('g_num_buildings')
 end
 
 -- Whether any tax rate stands at 12 percent or more, where the residents and firms of that kind
@@ -156,6 +173,12 @@ local function warning(type, guid, mood, title, message, trigger)
     title = title, message = message, trigger = trigger, frequency = 30, timeout = 60 }
 end
 
+-- The same advice, shown once in a city's life.
+local function once(advice)
+  advice.once = 1
+  return advice
+end
+
 advices = { { type = 0x7a0d, guid = 0x7a0d0001, class_id = 0x8a09f5f4, priority = 50, mood = 5,
     title = 'text@0x7a0d0001', message = 'text@0x7a0d0002', trigger = '1', frequency = 1,
     timeout = 1000, no_timeout = 1 },
@@ -164,9 +187,14 @@ advices = { { type = 0x7a0d, guid = 0x7a0d0001, class_id = 0x8a09f5f4, priority 
   warning(0x7a19, 0x7a190010, 1, 'text@0x7a190011', 'text@0x7a190012',
     '(game.g_unpowered_building_count or 0) > 0'),
   warning(0x7a19, 0x7a190030, 1, 'text@0x7a190031', 'text@0x7a190032',
-    "zones_lack('g_power_plant_count')"),
+    "zones_lack('g_power_plant_count') or " ..
+    "zones_cut_off('g_power_plant_count', 'g_unpowered_zone_count')"),
   warning(0x7a19, 0x7a190040, 1, 'text@0x7a190041', 'text@0x7a190042',
-    "zones_lack('g_water_source_count') or buildings_lack_water()"),
+    "buildings_lack_water() or zones_cut_off('g_water_source_count', 'g_unwatered_zone_count')"),
+  -- A city may grow its first homes without a pump for good: it is told of the zones it leaves
+  -- without water once.
+  once(warning(0x7a19, 0x7a190080, 1, 'text@0x7a190041', 'text@0x7a190042',
+    "zones_lack('g_water_source_count')")),
   warning(0x7a19, 0x7a190050, 0, 'text@0x7a190051', 'text@0x7a190052',
     "demand_above_capacity('g_power_consumed', 'g_power_production_capacity')"),
   warning(0x7a19, 0x7a190060, 1, 'text@0x7a190061', 'text@0x7a190062',
@@ -192,6 +220,9 @@ advices = { { type = 0x7a0d, guid = 0x7a0d0001, class_id = 0x8a09f5f4, priority 
     "cover_is_thin('g_police_station_count', 'g_police_coverage_p', 30)"),
   warning(0x7a15, 0x7a150050, 1, 'text@0x7a150051', 'text@0x7a150052',
     "cover_is_thin('g_fire_station_count', 'g_fire_coverage_p', 30)"),
+  -- Up while a fire burns.
+  warning(0x7a15, 0x7a150060, 0, 'text@0x7a150061', 'text@0x7a150062',
+    '(game.g_disasters_fire_started or 0) == 1'),
   warning(0x7a16, 0x7a160010, 1, 'text@0x7a160011', 'text@0x7a160012',
     '(game.g_population or 0) > 500 and (game.g_health_coverage_p or 100) < 25'),
   warning(0x7a18, 0x7a180010, 1, 'text@0x7a180011', 'text@0x7a180012',
@@ -202,10 +233,7 @@ advices = { { type = 0x7a0d, guid = 0x7a0d0001, class_id = 0x8a09f5f4, priority 
     'spending_more_than_earning()'),
   warning(0x7a18, 0x7a180040, 1, 'text@0x7a180041', 'text@0x7a180042', 'taxes_are_high()'),
   warning(0x7a0d, 0x7a0d0010, 1, 'text@0x7a0d0011', 'text@0x7a0d0012', 'homes_lack_jobs()'),
-  -- Homes whose residents find no way to a job show the no-road sign before they empty, and
-  -- keep it once they stand empty.
-  warning(0x7a1a, 0x7a1a0020, 1, 'text@0x7a1a0021', 'text@0x7a1a0022',
-    '(game.g_car_zot_count or 0) > 0'),
+  warning(0x7a1a, 0x7a1a0020, 1, 'text@0x7a1a0021', 'text@0x7a1a0022', 'homes_cut_off()'),
   warning(0x7a1a, 0x7a1a0010, 1, 'text@0x7a1a0011', 'text@0x7a1a0012',
     '(game.ga_road_congestion or 0) > 50'),
   warning(0x7a1b, 0x7a1b0010, 1, 'text@0x7a1b0011', 'text@0x7a1b0012',

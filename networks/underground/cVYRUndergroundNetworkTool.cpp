@@ -286,12 +286,21 @@ void cVYRUndergroundNetworkTool::CommitDrag(const std::vector<VYRPlacedCell>& pa
             piece->SetPieceShape(entry.pieceId, entry.orientation);
         piece->SetCornerHeights(record->cornerHeight);
         piece->RebuildGeometry(existing);
+        const bool joinsChanged =
+            piece->GetEdgeWord(static_cast<Uint8>(type)) != record->edges[type];
         piece->SetEdgeWord(static_cast<Uint8>(type), record->edges[type]);
         piece->ClearFlags(kVYRNetworkFlagTranslucent | kVYRNetworkFlagPreview);
         piece->SetFlags(kVYRUndergroundFlagBuilt);
-        if (!existing)
-            if (cIVYROccupantManager* occupants = _Occupants())
-                record->inserted = occupants->InsertOccupant(piece->AsOccupant(), 0) ? 1 : 0;
+        cIVYROccupant* occupant = piece->AsOccupant();
+        if (cIVYROccupantManager* occupants = _Occupants(); !existing && occupants)
+            record->inserted = occupants->InsertOccupant(occupant, 0) ? 1 : 0;
+        else if (occupants && joinsChanged && occupant->TestFlags(kVYROccupantFlagFiled))
+        {
+            // The city reads a piece's joins as it is filed: a piece the drag joined is taken out
+            // and filed again, so that its networks go on through its new sides.
+            occupants->RemoveOccupant(occupant, false, 0);
+            occupants->InsertOccupant(occupant, 0);
+        }
         // A built piece is no longer a preview: ending the drag must not take it away.
         std::erase_if(mPreviewPieces, [&piece](const cKWRefPtr<cVYRUndergroundOccupant>& preview)
                       { return preview.get() == piece.get(); });

@@ -44,6 +44,8 @@ namespace
 
 // The tuning exemplar, shared with the building development simulator and the tract developer.
 constexpr Uint32 kLotDeveloperTuningGroup = 0xe7e2c2db;
+// The side mask of every side of a rectangle.
+constexpr Uint32 kLotDeveloperAllSides = 0xf;
 constexpr Uint32 kLotDeveloperTuningInstance = 0xe8da7677;
 constexpr Uint32 kLotDeveloperConditionDelayProperty = 0x47e2c400;
 constexpr Uint32 kLotDeveloperThresholdsProperty = 0x47e2c401;
@@ -375,6 +377,13 @@ void cVYRLotDeveloper::_OnOccupantMessage(cIKWMessage& message)
     if (type == kVYROccupantTypeNetwork)
     {
         mbBusinessUnitReview = true;
+        cKWRefPtr<cIVYROccupant> piece;
+        if (message.GetObject(2, kVYROccupantIID, piece.AsPPVoid()) && piece)
+        {
+            Sint32 cells[4] = {};
+            piece->GetCellRect(cells);
+            _RefreshAccessAround(KWRect{cells[0], cells[1], cells[2], cells[3]});
+        }
         return;
     }
     if (type != kVYROccupantTypeBuilding)
@@ -418,6 +427,12 @@ void cVYRLotDeveloper::_OnLotMessage(cIKWMessage& message)
     if (!mpLotManager || !message.GetObject(2, kVYRLotIID, snapshot.AsPPVoid()) || !snapshot)
         return;
     const bool stateChange = message.GetType() == kMessageStateChanged;
+    if (stateChange)
+    {
+        KWRect cells;
+        snapshot->GetCellRect(cells.left, cells.top, cells.right, cells.bottom);
+        _RefreshAccessAround(cells);
+    }
     Sint32 x = 0;
     Sint32 z = 0;
     snapshot->GetAnchor(x, z);
@@ -438,6 +453,20 @@ void cVYRLotDeveloper::_OnLotMessage(cIKWMessage& message)
             _AddConfigurationObjects(lot);
     }
     UpdateBaseTextures(lot, lot->GetLotConfiguration());
+}
+
+void cVYRLotDeveloper::_RefreshAccessAround(const KWRect& cells)
+{
+    // A lot keeps its answers to whether it reaches a road, directly or through the lots of its
+    // family beside it, and a city opened from its file asks afresh: a road laid or taken away,
+    // and a lot that gets or loses its building, have the lots around them ask again, so that a
+    // running city answers as the same city opened again would.
+    if (!mpLotManager)
+        return;
+    cVYRLotRefList around;
+    mpLotManager->GetLotsAroundRect(cells, kLotDeveloperAllSides, around);
+    for (const cKWRefPtr<cIVYRLot>& lot : around)
+        lot->RefreshAccess();
 }
 
 void cVYRLotDeveloper::AbandonLot(cIVYRLot* lot, Uint32 reason)

@@ -292,6 +292,7 @@ private:
     void _OnTrafficMapChanged();
     void _OnOccupantMessage(cIKWMessage& message);
     void _OnLotMessage(cIKWMessage& message);
+    void _RefreshAccessAround(const KWRect& cells);
     void _RegisterBuilding(cIVYROccupant* occupant);
     void _UnregisterBuilding(cIVYROccupant* occupant);
 

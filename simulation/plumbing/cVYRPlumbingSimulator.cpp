@@ -6,6 +6,7 @@
 #include "city/cIVYROccupant.h"
 #include "city/cIVYROccupantManager.h"
 #include "city/cVYRZurGrid.h"
+#include "framework/KWLog.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
@@ -30,6 +31,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <set>
 
 namespace
 {
@@ -65,6 +67,8 @@ constexpr Uint32 kPlumbingPipeLine = 2;
 constexpr Uint32 kPlumbingSourceBytes = 36;
 // Without a city to match, the largest side a record may claim.
 constexpr Uint32 kPlumbingUnsizedMaxSide = 4096;
+// No limit on the occupants a query lists.
+constexpr Uint32 kPlumbingNoLimit = 0xffffffff;
 
 const std::vector<cVYRPiecewiseLinearCurve::cPoint> kPlumbingIdentity = {{0.0f, 0.0f},
                                                                          {100.0f, 100.0f}};
@@ -136,8 +140,116 @@ void cVYRPlumbingSimulator::_OnInit()
         mbRestartRequested = true;
     }
     else
-        // A loaded record brought its flags; grids it did not bring are made.
+    {
+        // A loaded record brought its flags and grids; what does not fit the city or its pipes
+        // is made again from them, so that no cell is watered that no pipe reaches.
+        const bool fits = _LoadedRecordFits();
         _MakeGrids();
+        if (!fits)
+            _RebuildFromNetworks();
+        _CountLoadedBuildings();
+    }
+}
+
+void cVYRPlumbingSimulator::_CountLoadedBuildings()
+{
+    // The building counts of the last cycle are not saved: they are counted again from the
+    // loaded flags and coverage, as that cycle counted them, so that the city opens with them.
+    mConsumerBuildings = mWateredBuildings = 0;
+    for (Sint32 z = 0; z < mHeight; ++z)
+        for (Sint32 x = 0; x < mWidth; ++x)
+            if (mCellFlags[_Index(x, z)] & kFlagConsumer)
+            {
+                ++mConsumerBuildings;
+                if (_GridValue(mpWaterGrid.get(), x, z) & kGridWatered)
+                    ++mWateredBuildings;
+            }
+}
+
+bool cVYRPlumbingSimulator::_LoadedRecordFits() const
+{
+    if (!mpCity || mbLoadedFlagsMisfit)
+        return !mbLoadedFlagsMisfit;
+    const Sint32 width = mpCity->GetCellCountX();
+    const Sint32 height = mpCity->GetCellCountZ();
+    if (mWidth != width || mHeight != height ||
+        mCellFlags.size() != static_cast<size_t>(width) * static_cast<size_t>(height))
+        return false;
+    for (const cKWRefPtr<cIVYRZurGridUint8>* grid : {&mpWorkGrid, &mpWaterGrid})
+        if (!*grid || (*grid)->GetWidth() != width || (*grid)->GetHeight() != height)
+            return false;
+    // A pipe flag stands where a pipe of the list lies; a burst pipe may have lost its flags.
+    std::vector<bool> piped(mCellFlags.size(), false);
+    for (const cKWRefPtr<cIVYRNetworkOccupant>& pipe : mPipes)
+    {
+        cRect rect = {};
+        pipe->AsOccupant()->GetCellRect(rect);
+        if (!_ClipToCity(rect))
+            continue;
+        for (Sint32 x = rect[0]; x <= rect[2]; ++x)
+            for (Sint32 z = rect[1]; z <= rect[3]; ++z)
+            {
+                piped[_Index(x, z)] = true;
+                if (!(mCellFlags[_Index(x, z)] & kFlagPipe) && !(pipe->GetFlags() & kPipeBurst))
+                    return false;
+            }
+    }
+    std::vector<bool> sourced(mCellFlags.size(), false);
+    for (const sSource& source : mSources)
+        for (Sint32 x = source.x1; x <= source.x2; ++x)
+            for (Sint32 z = source.z1; z <= source.z2; ++z)
+                sourced[_Index(x, z)] = true;
+    for (size_t i = 0; i < mCellFlags.size(); ++i)
+        if (((mCellFlags[i] & kFlagPipeBits) && !piped[i]) ||
+            ((mCellFlags[i] & kFlagSourceLot) && !sourced[i]))
+            return false;
+    return true;
+}
+
+void cVYRPlumbingSimulator::_RebuildFromNetworks()
+{
+    KWLogWarning("Warning: cVYRPlumbingSimulator::Init : the saved water grids do not fit the "
+                 "city or its pipes; they are made again from its pipes, pumps and buildings\n");
+    mbLoadedFlagsMisfit = false;
+    std::fill(mCellFlags.begin(), mCellFlags.end(), 0);
+    for (const cKWRefPtr<cIVYRNetworkOccupant>& pipe : mPipes)
+    {
+        cRect rect = {};
+        pipe->AsOccupant()->GetCellRect(rect);
+        // A burst pipe cuts its network until it is mended.
+        if (!_ClipToCity(rect) || (pipe->GetFlags() & kPipeBurst))
+            continue;
+        for (Sint32 x = rect[0]; x <= rect[2]; ++x)
+            for (Sint32 z = rect[1]; z <= rect[3]; ++z)
+                mCellFlags[_Index(x, z)] |= _PipeBits(pipe);
+    }
+    for (const sSource& source : mSources)
+        _MarkSourceLot(source, true);
+    mDemand = 0;
+    if (mpOccupantManager && mWidth > 0 && mHeight > 0)
+    {
+        const Sint32 minimum[2] = {0, 0};
+        const Sint32 maximum[2] = {mWidth - 1, mHeight - 1};
+        cVYROccupantRefList buildings;
+        mpOccupantManager->GetOccupantsInCellRectOfType(buildings, minimum, maximum,
+                                                        kVYROccupantTypeBuilding,
+                                                        kPlumbingNoLimit);
+        std::set<cIVYROccupant*> seen;
+        for (const cKWRefPtr<cIVYROccupant>& building : buildings)
+            if (building && seen.insert(building.get()).second &&
+                !VYRPowerHasProperty(building, kPreviewProperty))
+                _MarkConsumer(building, true);
+        mpOccupantManager->ReleaseOccupantList(buildings);
+    }
+    // Nothing is watered until the next cycle has flooded the pipes.
+    for (cIVYRZurGridUint8* grid : {mpWorkGrid.get(), mpWaterGrid.get()})
+        if (grid)
+            grid->Fill(0);
+    VYRInitCellBounds(mCellCursor);
+    VYRAreaSetBounds(mCellCursor, 0, 0, mWidth - 1, mHeight - 1);
+    mCurrentSource = -1;
+    mState = 0;
+    mbRestartRequested = true;
 }
 
 void cVYRPlumbingSimulator::_TakeSubsystems()
@@ -456,20 +568,30 @@ bool cVYRPlumbingSimulator::_ReadCellFlags(cIKWReadStream& stream)
     stream.ReadUint32(&height);
     if (stream.IsFailed())
         return false;
-    const cIVYRCity* city = mpCity ? mpCity.get() : VYRGetCity();
-    if (city)
-    {
-        // The record must describe this city.
-        if (width != static_cast<Uint32>(city->GetCellCountX()) ||
-            height != static_cast<Uint32>(city->GetCellCountZ()))
-            return false;
-    }
-    else if (width > kPlumbingUnsizedMaxSide || height > kPlumbingUnsizedMaxSide)
+    if (width > kPlumbingUnsizedMaxSide || height > kPlumbingUnsizedMaxSide)
         return false;
     const Uint64 cells = Uint64{width} * height;
     Uint64 left = 0;
     if (VYRGetBytesLeft(stream, left) && cells > left)
         return false;
+    const cIVYRCity* city = mpCity ? mpCity.get() : VYRGetCity();
+    mbLoadedFlagsMisfit =
+        city && (width != static_cast<Uint32>(city->GetCellCountX()) ||
+                 height != static_cast<Uint32>(city->GetCellCountZ()));
+    if (mbLoadedFlagsMisfit)
+    {
+        // A record of another city's size: its flags are passed over, and the city's are made
+        // again from its pipes once it starts.
+        for (Uint64 i = 0; i < cells; ++i)
+        {
+            Uint8 skipped = 0;
+            stream.ReadUint8(&skipped);
+        }
+        mWidth = city->GetCellCountX();
+        mHeight = city->GetCellCountZ();
+        mCellFlags.assign(static_cast<size_t>(mWidth) * static_cast<size_t>(mHeight), 0);
+        return !stream.IsFailed();
+    }
     mWidth = static_cast<Sint32>(width);
     mHeight = static_cast<Sint32>(height);
     mCellFlags.assign(static_cast<size_t>(cells), 0);

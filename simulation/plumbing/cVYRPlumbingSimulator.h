@@ -210,6 +210,12 @@ private:
     void _WriteSource(cIKWWriteStream& stream, const sSource* source) const;
     bool _ReadCellFlags(cIKWReadStream& stream);
     bool _ReadPipes(cIKWReadStream& stream);
+    // Whether the loaded flags and grids fit the city and its pipes and sources.
+    bool _LoadedRecordFits() const;
+    // The flags made again from the pipes, the sources and the buildings, the grids emptied.
+    void _RebuildFromNetworks();
+    // The consumer buildings and the watered ones, counted from the loaded flags and coverage.
+    void _CountLoadedBuildings();
     // The rectangle clipped to the city; false when none of it is inside.
     bool _ClipToCity(cRect& rect) const;
     bool _IsInCity(Sint32 x, Sint32 z) const;
@@ -236,11 +242,15 @@ private:
     void _GetDeals(Uint32 type, cVYRNeighborDealList& out) const;
     void _GetPipeConnections(cVYRNeighborConnectionList& out) const;
     void _OnPipeChanged(cIVYRNetworkOccupant* pipe, bool inserted);
+    // The flag bits of a pipe's cell: the pipe and the sides it connects on.
+    static Uint8 _PipeBits(cIVYRNetworkOccupant* pipe);
     bool _IsVisited(Sint32 x, Sint32 z) const;
     void _Visit(Sint32 x, Sint32 z);
 
     // Sources and buildings (cVYRPlumbingSimulatorSources.cpp).
     void _OnBuildingChanged(cIVYROccupant* building, bool inserted);
+    // A building that consumes water marks its reference cell and adds to the demand.
+    void _MarkConsumer(cIVYROccupant* building, bool inserted);
     void _RegisterBuildingBudget(cIVYROccupant* building, bool inserted);
     void _InsertSource(cIVYROccupant* building, Sint32 x, Sint32 z, Uint32 capacity);
     void _RemoveSource(cIVYROccupant* building);
@@ -262,6 +272,8 @@ private:
     void _AgeSource(const sSource& source);
 
     bool mbGridsMade = false;
+    // The loaded flag record was made for a city of another size.
+    bool mbLoadedFlagsMisfit = false;
     bool mbConnectionsReady = false;
     cKWRefPtr<cIVYRCity> mpCity;
     cKWRefPtr<cIVYROccupantManager> mpOccupantManager;

@@ -398,24 +398,27 @@ Sint64 cVYRPlumbingSimulator::DemandAt(Sint32 x, Sint32 z) const
 
 // ---- Pipes
 
+Uint8 cVYRPlumbingSimulator::_PipeBits(cIVYRNetworkOccupant* pipe)
+{
+    Uint8 bits = kFlagPipe;
+    if (pipe->HasConnectionOnSide(2, kVYRNetworkPipe))
+        bits |= kFlagEast;
+    if (pipe->HasConnectionOnSide(1, kVYRNetworkPipe))
+        bits |= kFlagNorth;
+    if (pipe->HasConnectionOnSide(0, kVYRNetworkPipe))
+        bits |= kFlagWest;
+    if (pipe->HasConnectionOnSide(3, kVYRNetworkPipe))
+        bits |= kFlagSouth;
+    return bits;
+}
+
 void cVYRPlumbingSimulator::_OnPipeChanged(cIVYRNetworkOccupant* pipe, bool inserted)
 {
     cRect rect = {};
     pipe->AsOccupant()->GetCellRect(rect);
     if (_ClipToCity(rect))
     {
-        Uint8 bits = kFlagPipe;
-        if (inserted)
-        {
-            if (pipe->HasConnectionOnSide(2, kVYRNetworkPipe))
-                bits |= kFlagEast;
-            if (pipe->HasConnectionOnSide(1, kVYRNetworkPipe))
-                bits |= kFlagNorth;
-            if (pipe->HasConnectionOnSide(0, kVYRNetworkPipe))
-                bits |= kFlagWest;
-            if (pipe->HasConnectionOnSide(3, kVYRNetworkPipe))
-                bits |= kFlagSouth;
-        }
+        const Uint8 bits = inserted ? _PipeBits(pipe) : kFlagPipe;
         for (Sint32 x = rect[0]; x <= rect[2]; ++x)
             for (Sint32 z = rect[1]; z <= rect[3]; ++z)
             {
@@ -425,14 +428,19 @@ void cVYRPlumbingSimulator::_OnPipeChanged(cIVYRNetworkOccupant* pipe, bool inse
             }
     }
     const auto it = std::find(mPipes.begin(), mPipes.end(), pipe);
+    const Uint32 status = pipe->GetFlags();
     if (inserted && it == mPipes.end())
     {
         mPipes.emplace_back(pipe);
         ++mPipeCount;
+        // A worn pipe filed again, as one a drag joins is, stays counted as it is counted out.
+        if (status & kPipeDistressed)
+            ++mDistressedPipes;
+        if (status & kPipeBurst)
+            ++mBurstPipes;
     }
     else if (!inserted && it != mPipes.end())
     {
-        const Uint32 status = pipe->GetFlags();
         if ((status & kPipeDistressed) && mDistressedPipes > 0)
             --mDistressedPipes;
         if ((status & kPipeBurst) && mBurstPipes > 0)

@@ -49,21 +49,7 @@ void cVYRPlumbingSimulator::_OnBuildingChanged(cIVYROccupant* building, bool ins
     Sint32 z = 0;
     _ReferenceCell(building, x, z);
     const bool inCity = _IsInCity(x, z);
-    if (inCity && VYRPowerHasProperty(building, kConsumptionProperty))
-    {
-        const Sint64 consumption = VYRPlumbingCount(building, kConsumptionProperty);
-        Uint8& flags = mCellFlags[_Index(x, z)];
-        if (inserted)
-        {
-            flags |= kFlagConsumer;
-            mDemand += consumption;
-        }
-        else
-        {
-            flags &= static_cast<Uint8>(~kFlagConsumer);
-            mDemand -= consumption;
-        }
-    }
+    _MarkConsumer(building, inserted);
     cKWRefPtr<cIVYRBuildingOccupant> asBuilding;
     if (!building->QueryInterface(kVYRBuildingOccupantIID, asBuilding.AsPPVoid()) || !asBuilding)
         return;
@@ -78,6 +64,27 @@ void cVYRPlumbingSimulator::_OnBuildingChanged(cIVYROccupant* building, bool ins
     else
         _RemoveSource(building);
     mbRestartRequested = true;
+}
+
+void cVYRPlumbingSimulator::_MarkConsumer(cIVYROccupant* building, bool inserted)
+{
+    Sint32 x = 0;
+    Sint32 z = 0;
+    _ReferenceCell(building, x, z);
+    if (!_IsInCity(x, z) || !VYRPowerHasProperty(building, kConsumptionProperty))
+        return;
+    const Sint64 consumption = VYRPlumbingCount(building, kConsumptionProperty);
+    Uint8& flags = mCellFlags[_Index(x, z)];
+    if (inserted)
+    {
+        flags |= kFlagConsumer;
+        mDemand += consumption;
+    }
+    else
+    {
+        flags &= static_cast<Uint8>(~kFlagConsumer);
+        mDemand -= consumption;
+    }
 }
 
 bool cVYRPlumbingSimulator::_FindSourceItem(cIVYROccupant* building, sVYRBudgetItem& out) const

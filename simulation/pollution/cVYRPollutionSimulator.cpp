@@ -42,7 +42,7 @@ namespace
 constexpr Uint32 kPollutionEvents[] = {kVYRZurNewMonth, kVYRZurNewDay};
 constexpr Uint32 kPollutionMessages[] = {kVYRMessageInsertOccupant, kVYRMessageRemoveOccupant,
                                          kVYRMessagePostCityInit, kVYRMessageTypeIngredChangesMade,
-                                         kVYRMessagePreViewLevelChange};
+                                         kVYRMessagePreViewLevelChange, kVYRMessagePreSave};
 constexpr Uint32 kPollutionCaptionGroup = 0x6a3ff01c;
 constexpr Uint32 kPollutionDepartmentCaption = 0xca4938f8;
 constexpr Uint32 kPollutionLineCaptions[][2] = {
@@ -291,6 +291,10 @@ bool cVYRPollutionSimulator::DoMessage(cIKWMessage* message)
             _RecomputeCapacityMultiplier();
             break;
         case kVYRMessagePostCityInit:
+        // The worst blocks of a city opened again are those of its grids as they were saved:
+        // the city being saved takes them from the same grids, so that it shows what it will
+        // show again.
+        case kVYRMessagePreSave:
             RebuildEffects();
             break;
         case kVYRMessagePreViewLevelChange:

@@ -9,6 +9,7 @@
 #include "city/cIVYROccupantManager.h"
 #include "city/cIVYRZoneManager.h"
 #include "city/cVYRZurGrid.h"
+#include "framework/KWLog.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWReadStream.h"
 #include "framework/cIKWWriteStream.h"
@@ -102,6 +103,8 @@ void cVYRPowerSimulator::_OnInit()
             history->SetSeriesLimit(series, 2);
     mRegistrations.AddMessages(kPowerMessages);
     _TakeCitySize();
+    mbLoadedMapsMisfit =
+        mbLoadedMapsMisfit || (mbGridsMade && mDemand.size() != static_cast<size_t>(mWidth));
     if (mDemand.size() != static_cast<size_t>(mWidth))
     {
         mDemand.resize(static_cast<size_t>(mWidth));
@@ -218,20 +221,23 @@ void cVYRPowerSimulator::_FitGridsToCity()
     const bool demandFits =
         std::all_of(mDemand.begin(), mDemand.end(),
                     [this](const auto& row) { return row.size() == static_cast<size_t>(mHeight); });
-    if (gridFits && demandFits &&
+    if (!mbLoadedMapsMisfit && gridFits && demandFits &&
         mWordCount == static_cast<Uint32>(mWidth) * static_cast<Uint32>(mHeight) / 32)
         return;
-    // What the record held belongs to another city size: the maps start empty and the whole
-    // city is rebuilt at the next step.
+    // What the record held belongs to another city size, or is missing: the maps start empty,
+    // the consumers' demand is taken from the buildings again, nothing is powered until the
+    // next cycle, and the whole city is rebuilt at the next step.
+    KWLogWarning("Warning: cVYRPowerSimulator::Init : the saved power maps do not fit the city; "
+                 "they are made again from its buildings, lines and zones\n");
+    mbLoadedMapsMisfit = false;
     _AllocateBits();
     for (auto& row : mDemand)
         row.assign(static_cast<size_t>(mHeight), 0);
+    _TakeDemandFromBuildings();
     if (!gridFits)
-    {
         VYRReleaseZurGrid(mpPowerGrid);
-        if (VYREnsureZurGrid<cVYRZurGrid<Uint8>>(mpPowerGrid, 1, kGridID))
-            mpPowerGrid->Fill(0);
-    }
+    if (VYREnsureZurGrid<cVYRZurGrid<Uint8>>(mpPowerGrid, 1, kGridID))
+        mpPowerGrid->Fill(0);
     if (mWidth > 0)
         _AddDirtyRect({0, 0, mWidth - 1, mHeight - 1});
     mbRestartRequested = true;
@@ -497,16 +503,13 @@ bool cVYRPowerSimulator::_ReadDemand(cIKWReadStream& stream)
     stream.ReadUint32(&columns);
     if (stream.IsFailed())
         return false;
-    const Sint32 side = _CitySide();
-    if (side > 0)
-    {
-        // The record must describe this city.
-        if (rows != static_cast<Uint32>(side) || columns != static_cast<Uint32>(side))
-            return false;
-    }
-    else if (rows > kPowerUnsizedMaxSide || columns > kPowerUnsizedMaxSide ||
-             (columns == 0) != (rows == 0))
+    if (rows > kPowerUnsizedMaxSide || columns > kPowerUnsizedMaxSide ||
+        (columns == 0) != (rows == 0))
         return false;
+    // Maps of another city's size are read as they stand and made again once the city starts.
+    const Sint32 side = _CitySide();
+    mbLoadedMapsMisfit =
+        side > 0 && (rows != static_cast<Uint32>(side) || columns != static_cast<Uint32>(side));
     Uint64 left = 0;
     if (VYRGetBytesLeft(stream, left) && Uint64{rows} * columns * 2 > left)
         return false;

@@ -223,6 +223,11 @@ private:
     bool _ConductorRect(cIVYROccupant* occupant, cRect& out) const;
     bool _ExpandedRect(const cRect& cells, Sint64 margin, cRect& out) const;
     bool _CentreCell(cIVYROccupant* building, Sint32& x, Sint32& z) const;
+    // A consumer's demand added at its centre cell, and counted; whether the centre lies in the
+    // city.
+    bool _AddConsumer(cIVYROccupant* building, Sint32& x, Sint32& z);
+    // The consumers' demand, their count and their sum taken from the city's buildings.
+    void _TakeDemandFromBuildings();
     void _SetBits(cBits& bits, const cRect& rect) const;
     Uint8 _GridValueAt(Sint32 x, Sint32 z) const;
 
@@ -243,6 +248,8 @@ private:
     bool _TestBit(const cBits& bits, Sint32 x, Sint32 z) const;
 
     bool mbGridsMade = false;
+    // The loaded maps were made for a city of another size.
+    bool mbLoadedMapsMisfit = false;
     bool mbConnectionsReady = false;
     cKWRefPtr<cIVYRCity> mpCity;
     cKWRefPtr<cIVYRBudgetSimulator> mpBudgetSimulator;

@@ -231,30 +231,55 @@ bool cVYRPowerSimulator::_IsPlant(cIVYROccupant* building) const
     return capacity > 0 && capacity > VYRPowerUint32(building, kConsumptionProperty);
 }
 
-void cVYRPowerSimulator::_InsertBuilding(cIVYROccupant* building)
+bool cVYRPowerSimulator::_AddConsumer(cIVYROccupant* building, Sint32& x, Sint32& z)
 {
-    _SetConductorRect(building);
     Uint32 consumption = 0;
-    if (_IsConsumer(building, consumption))
+    if (!_IsConsumer(building, consumption))
+        return false;
+    const bool inside = _CentreCell(building, x, z) && static_cast<size_t>(x) < mDemand.size() &&
+                        static_cast<size_t>(z) < mDemand[static_cast<size_t>(x)].size();
+    // A centre outside the city records no demand; the building still counts.
+    if (inside)
+        mDemand[static_cast<size_t>(x)][static_cast<size_t>(z)] +=
+            static_cast<Uint16>(consumption);
+    mConsumerCount = VYRPowerAdd(mConsumerCount, 1);
+    mTotalDemand = VYRPowerAdd(mTotalDemand, consumption);
+    return inside;
+}
+
+void cVYRPowerSimulator::_TakeDemandFromBuildings()
+{
+    mConsumerCount = 0;
+    mTotalDemand = 0;
+    if (!mpOccupantManager || mWidth <= 0)
+        return;
+    const Sint32 minimum[2] = {0, 0};
+    const Sint32 maximum[2] = {mWidth - 1, mHeight - 1};
+    cVYROccupantRefList buildings;
+    mpOccupantManager->GetOccupantsInCellRectOfType(buildings, minimum, maximum,
+                                                    kVYROccupantTypeBuilding, kPowerAnyCount);
+    std::set<cIVYROccupant*> seen;
+    for (const cKWRefPtr<cIVYROccupant>& building : buildings)
     {
         Sint32 x = 0;
         Sint32 z = 0;
-        const bool inside = _CentreCell(building, x, z) &&
-                            static_cast<size_t>(x) < mDemand.size() &&
-                            static_cast<size_t>(z) < mDemand[static_cast<size_t>(x)].size();
-        // A centre outside the city records no demand; the building still counts.
-        if (inside)
-            mDemand[static_cast<size_t>(x)][static_cast<size_t>(z)] +=
-                static_cast<Uint16>(consumption);
-        mConsumerCount = VYRPowerAdd(mConsumerCount, 1);
-        mTotalDemand = VYRPowerAdd(mTotalDemand, consumption);
-        if (inside && IsPoweredAt(x, z))
-        {
-            const auto* lots =
-                VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
-            if (cIVYRLot* lot = lots ? lots->GetLotAtOccupant(building) : nullptr)
-                lot->SetFlag4(true);
-        }
+        if (building && seen.insert(building.get()).second &&
+            !VYRPowerHasProperty(building, kPreviewProperty))
+            _AddConsumer(building, x, z);
+    }
+    mpOccupantManager->ReleaseOccupantList(buildings);
+}
+
+void cVYRPowerSimulator::_InsertBuilding(cIVYROccupant* building)
+{
+    _SetConductorRect(building);
+    Sint32 x = 0;
+    Sint32 z = 0;
+    if (_AddConsumer(building, x, z) && IsPoweredAt(x, z))
+    {
+        const auto* lots = VYRGetCachedCitySubsystemAs<cIVYRZoneDeveloper>(kVYRSubsystemLotManager);
+        if (cIVYRLot* lot = lots ? lots->GetLotAtOccupant(building) : nullptr)
+            lot->SetFlag4(true);
     }
     if (_IsPlant(building))
     {

@@ -187,6 +187,8 @@ bool cVYRTrafficSimulator::_FinishTripStatistics(Sint32)
     if (mKind3TripCount && mMaxCommuteTime > 0.0f)
         mKind3TimeIndex = _StageByte(static_cast<Float32>(
             mKind3TimeSum / static_cast<Float64>(mKind3TripCount) / mMaxCommuteTime * 255.0));
+    // The published block carries it to the other subsystems, and to the saved city.
+    mTripStats[0].kind3TimeIndex = mKind3TimeIndex;
     return true;
 }
 

@@ -127,8 +127,16 @@ TEST_F(DataSetAdvice, TheTrafficAdvisorWarnsOfHomesWithoutAWayToWork)
 {
     cKWRefPtr<cVYRAdvice> advice = Advice(kHomesLeftForTheirCommute);
     ASSERT_TRUE(advice);
+    // A tenth of the city's buildings, and more than two: one home left without a road in a
+    // grown city is no cause to warn it.
     for (const auto& [figures, warns] :
-         {std::pair{"", false}, {"g_car_zot_count = 0", false}, {"g_car_zot_count = 3", true}})
+         {std::pair{"", false},
+          {"g_car_zot_count = 0", false},
+          {"g_car_zot_count = 3", true},
+          {"g_car_zot_count = 2, g_num_buildings = 10", false},
+          {"g_car_zot_count = 1, g_num_buildings = 170", false},
+          {"g_car_zot_count = 16, g_num_buildings = 170", false},
+          {"g_car_zot_count = 18, g_num_buildings = 170", true}})
     {
         ASSERT_TRUE(Run(std::string("game = {") + figures + "}"));
         EXPECT_EQ(advice->EvaluateTrigger(), warns) << figures;
@@ -181,6 +189,9 @@ TEST_F(DataSetAdvice, EachDepartmentWarnsOnlyOfWhatTheCityLacks)
          "g_population = 900, g_num_educational_buildings = 1, g_education_coverage_p = 175",
          false},
         {0x7a1b0020, "g_population = 900, g_num_educational_buildings = 0", false},
+        {0x7a150060, "", false},
+        {0x7a150060, "g_disasters_fire_started = 1", true},
+        {0x7a150060, "g_disasters_fire_started = 0, g_disasters_fire_ended = 1", false},
     };
     for (const auto& c : cases)
     {
@@ -192,11 +203,18 @@ TEST_F(DataSetAdvice, EachDepartmentWarnsOnlyOfWhatTheCityLacks)
 }
 
 // Zoned land without a power plant, or without a water pump, brings its warning once it has
-// lain so for two of the months the advisors count, and not while a plant or a pump stands.
+// lain so for two of the months the advisors count, and not while a plant or a pump stands. A
+// city without a pump is told so once in its life.
 TEST_F(DataSetAdvice, ZonesWithoutPowerOrWaterBringTheirWarningAfterAMonth)
 {
+    cKWRefPtr<cVYRAdvice> water = Advice(0x7a190080);
+    ASSERT_TRUE(water);
+    EXPECT_TRUE(water->HasFlags(kAdviceFlagOnce));
+    cKWRefPtr<cVYRAdvice> power = Advice(0x7a190030);
+    ASSERT_TRUE(power);
+    EXPECT_FALSE(power->HasFlags(kAdviceFlagOnce)) << "a city without a plant is told again";
     for (const auto& [guid, source] :
-         {std::pair{0x7a190030u, "g_power_plant_count"}, {0x7a190040u, "g_water_source_count"}})
+         {std::pair{0x7a190030u, "g_power_plant_count"}, {0x7a190080u, "g_water_source_count"}})
     {
         SCOPED_TRACE(source);
         cKWRefPtr<cVYRAdvice> advice = Advice(guid);
@@ -215,6 +233,40 @@ TEST_F(DataSetAdvice, ZonesWithoutPowerOrWaterBringTheirWarningAfterAMonth)
                             ", g_num_rzone_ld_tiles = " + std::to_string(m.zoned) + ", " + source +
                             " = " + std::to_string(m.sources) +
                             ", g_watered_building_count = 10}"));
+            for (int day = 0; day < 3; ++day)
+                EXPECT_EQ(advice->EvaluateTrigger(), m.warns) << "month " << m.month;
+        }
+    }
+}
+
+// A city with a plant, or a pump, whose zoned land lies out of its reach, more than a quarter of
+// it and more than a block, brings the same warning after two months: a district no power line
+// or pipe reaches. Once the line or the pipe is laid the warning goes.
+TEST_F(DataSetAdvice, ZonesOutOfTheReachOfThePlantsOrPumpsBringTheirWarning)
+{
+    for (const auto& [guid, source, lacking] :
+         {std::tuple{0x7a190030u, "g_power_plant_count", "g_unpowered_zone_count"},
+          {0x7a190040u, "g_water_source_count", "g_unwatered_zone_count"}})
+    {
+        SCOPED_TRACE(lacking);
+        cKWRefPtr<cVYRAdvice> advice = Advice(guid);
+        ASSERT_TRUE(advice);
+        const struct
+        {
+            int month;
+            int sources;
+            int lacking;
+            bool warns;
+        } months[] = {{1, 1, 0, false},  {2, 1, 100, false}, {3, 1, 100, true}, {4, 1, 40, false},
+                      {5, 1, 100, false}, {6, 1, 100, true},  {7, 1, 14, false}, {8, 1, 14, false},
+                      {9, 0, 100, false}};
+        for (const auto& m : months)
+        {
+            // 200 zoned cells: a quarter of them is 50.
+            ASSERT_TRUE(Run("game = {g_month = " + std::to_string(m.month) +
+                            ", g_num_rzone_ld_tiles = 200, " + source + " = " +
+                            std::to_string(m.sources) + ", " + lacking + " = " +
+                            std::to_string(m.lacking) + ", g_watered_building_count = 10}"));
             for (int day = 0; day < 3; ++day)
                 EXPECT_EQ(advice->EvaluateTrigger(), m.warns) << "month " << m.month;
         }

@@ -2,13 +2,16 @@
 #include "advisors/advisors/cVYRAdvisorUtility.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cVYRBuildingOccupant.h"
+#include "city/cVYRCity.h"
 #include "region/cVYRRegionalCity.h"
 #include "simulation/cIVYRLandfillDeveloper.h"
 #include "tests/advisors/AdvisorTestSupport.h"
 #include "tests/advisors/DepartmentBudgetStandIn.h"
 #include "tests/city/FakeSimulator.h"
 #include "tests/simulation/LandfillDeveloperDefaults.h"
+#include "tests/simulation/AuraFixture.h"
 #include "tests/simulation/NeighborStandIns.h"
+#include "tests/simulation/PlumbingStandIn.h"
 #include "tests/simulation/PollutionStandIn.h"
 #include "tests/simulation/PowerStandIn.h"
 
@@ -366,3 +369,57 @@ TEST_F(UtilityAdvisor, WaterAndPollutionFundingComeFromTheirBudgetDepartments)
 }
 
 } // namespace
+
+namespace
+{
+
+// Homes west of x 8, shops east of it, nothing zoned from z 12 on.
+class cUtilityZones final : public cAuraZones
+{
+public:
+    cUtilityZones() { commercialFrom = 8; }
+    Sint32 GetZoneType(Sint32 x, Sint32 z) const override
+    {
+        return z >= 12 ? 0 : cAuraZones::GetZoneType(x, z);
+    }
+};
+
+// Power west of x 4.
+class cZonePower final : public cPowerStandIn
+{
+public:
+    bool IsPoweredAt(Sint32 x, Sint32 z) override { return std::as_const(*this).IsPoweredAt(x, z); }
+    bool IsPoweredAt(Sint32 x, Sint32) const override { return x < 4; }
+};
+
+} // namespace
+
+// Buildings never stand on zoned land without power, so the zones a plant does not reach are
+// counted by their cells: the zoned cells without power and those without water, the unzoned
+// ones left out.
+TEST_F(UtilityAdvisor, ZonedCellsWithoutPowerOrWaterAreCounted)
+{
+    cKWRefPtr<cVYRCity> city(new cVYRCity());
+    city->SetCitySize(16 * 16, 16 * 16);
+    SetVYRCity(city.get());
+    cUtilityZones zones;
+    cZonePower power;
+    cPlumbingStandIn water;
+    for (Sint32 x = 0; x < 16; ++x)
+        water.watered.insert({x, 0});
+    water.watered.insert({3, 13});
+    for (const auto& [which, subsystem] :
+         {std::pair<eVYRCitySubsystem, cIVYRCitySubsystem*>{kVYRSubsystemZoneManager, &zones},
+          {kVYRSubsystemPowerSimulator, &power},
+          {kVYRSubsystemPlumbingSimulator, &water}})
+        gVYRCachedCitySubsystems[which] = subsystem;
+    advisor->UpdateVariables();
+    EXPECT_EQ(Game("g_unpowered_zone_count"), 12 * 12) << "12 rows of 12 cells east of x 4";
+    EXPECT_EQ(Game("g_unwatered_zone_count"), 11 * 16) << "all rows but the first";
+    for (eVYRCitySubsystem which :
+         {kVYRSubsystemZoneManager, kVYRSubsystemPowerSimulator, kVYRSubsystemPlumbingSimulator})
+        gVYRCachedCitySubsystems[which] = nullptr;
+    ClearVYRCity(city.get());
+    advisor->UpdateVariables();
+    EXPECT_EQ(Game("g_unpowered_zone_count"), 0) << "no city, no zones";
+}

@@ -2,14 +2,16 @@
 // opened again: it goes on as the same running city, figure for figure, as a copy never closed,
 // and every record of its file reads back as it was written.
 
-#include "AppFixture.h"
+#include "GameCityFixture.h"
 #include "app/VYRAppMessages.h"
 #include "app/VYRGameHelpers.h"
+#include "app/cIVYRApp.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRBuildingOccupant.h"
 #include "city/cIVYRCity.h"
 #include "city/cIVYRLot.h"
 #include "city/cIVYROccupant.h"
+#include "city/cIVYROccupantManager.h"
 #include "effects/cIVYRDisasterLayer.h"
 #include "framework/KWMessages.h"
 #include "framework/KWSystemServices.h"
@@ -30,12 +32,15 @@
 #include "resdb/cKWDBSegmentSaveFile.h"
 #include "resdb/cKWReadRecordRef.h"
 #include "resdb/cKWResourceKeyList.h"
+#include "script/cIKWLuaState.h"
 #include "simulation/budget/cVYRDepartmentBudget.h"
 #include "simulation/budget/cVYRLineItem.h"
 #include "simulation/cIVYRBudgetSimulator.h"
+#include "simulation/cIVYRBuildingDevelopmentSimulator.h"
 #include "simulation/cIVYRCrimeSimulator.h"
 #include "simulation/cIVYRDemand.h"
 #include "simulation/cIVYRDemandSimulator.h"
+#include "simulation/cIVYRGrowthDeveloper.h"
 #include "simulation/cIVYRLandValueSimulator.h"
 #include "simulation/cIVYRLotDeveloper.h"
 #include "simulation/cIVYRPlumbingSimulator.h"
@@ -91,7 +96,8 @@ std::string Hex(Uint32 value)
 // The figures whose names differ between the two, or which differ by more than the share of
 // the named ones allowed to drift.
 std::string Differences(const tFigures& never, const tFigures& reopened,
-                        const std::map<std::string, double>& drift = {})
+                        const std::map<std::string, double>& drift = {},
+                        const char* first = "never closed")
 {
     std::set<std::string> names;
     for (const tFigures* figures : {&never, &reopened})
@@ -108,7 +114,7 @@ std::string Differences(const tFigures& never, const tFigures& reopened,
              (allowed != drift.end() &&
               std::fabs(a->second - b->second) <= allowed->second * std::fabs(a->second))))
             continue;
-        out << name << ": never closed "
+        out << name << ": " << first << " "
             << (a == never.end() ? std::string("none") : std::to_string(a->second)) << ", reopened "
             << (b == reopened.end() ? std::string("none") : std::to_string(b->second)) << "\n";
     }
@@ -281,124 +287,9 @@ public:
     bool written = false;
 };
 
-class ReopenedCity : public cAppFixture
+class ReopenedCity : public cGameCityFixture
 {
 protected:
-    void SetUp() override
-    {
-        cAppFixture::SetUp();
-        sVYRDataBuild build{VH_SOURCE_DIR "/data", PathOf("inst"), ""};
-        std::string failure;
-        ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
-        cVYRNation::ForgetProgramFolders();
-        ASSERT_TRUE(Start());
-        // The start-up times the processor on the clock; the game's time runs on this one.
-        const Uint64 now = PXGetClockSource().GetMonotonicNanoseconds();
-        clock = std::make_unique<cFakeClock>();
-        clock->SetNanoseconds(now);
-        clock->SetStep(1000);
-        // The game's loader and sound threads read the clock as the machine's load lets them:
-        // only the game's own thread moves it, so both copies get the same work done a frame.
-        clock->StepOnThisThreadOnly();
-    }
-    void TearDown() override
-    {
-        Stop();
-        clock.reset();
-        cAppFixture::TearDown();
-    }
-
-    // A new city on a small tile of the current region, founded.
-    cIVYRCity* NewCity()
-    {
-        cIVYRRegion* region = app->GetCurrentRegion();
-        if (!region)
-            return nullptr;
-        cPXString folder;
-        app->GetNation()->GetRegionsFolder(folder);
-        folder.Append(region->GetFolderName());
-        folder.Append("/");
-        ImageSamples::sBMP bmp;
-        bmp.width = 1;
-        bmp.height = 1;
-        bmp.data = ImageSamples::Rows24({{0xff0000}});
-        const ImageSamples::cBytes bytes = ImageSamples::MakeBMP(bmp);
-        std::ofstream(folder.str() + "config.bmp", std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
-        region->Close();
-        region->Open();
-        cKWRefPtr<cIVYRRegionalCity> tile;
-        if (!KWGetCOM()->GetClassObject(kVYRRegionalCityCID, kVYRRegionalCityIID, tile.AsPPVoid()))
-            return nullptr;
-        tile->SetLocation(0, 0, false);
-        tile->SetCityName(cPXString("Reopened"));
-        tile->SetMayorName(cPXString("Ada"));
-        tile->Init();
-        // The switch scripts turn on; only with it does the terrain check its edges.
-        SetPopupModalDialogsFlag(true);
-        if (!app->NewCity(tile))
-            return nullptr;
-        app->GetCity()->SetEstablished(true);
-        Reconcile();
-        return app->GetCity();
-    }
-    // The check of the edges against the region that the city view makes when a city opens:
-    // the edge connections it lays start the utility simulators, in a new city as in a loaded
-    // one.
-    void Reconcile()
-    {
-        if (auto* terrain = VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain))
-        {
-            // Nobody answers the city view's modal notice that the edges match here.
-            TRNEdgeDialogs() = {};
-            terrain->Reconcile(true, false, false);
-        }
-    }
-    // A city read from the file at the path as the game opens it.
-    bool Open(const cPXString& path)
-    {
-        // The clock seeds the generators of the city's parts as they are made.
-        clock->SetNanoseconds(2000000000000ull);
-        if (!app->LoadCity(path, nullptr))
-            return false;
-        Reconcile();
-        return true;
-    }
-
-    // A command of the game's own, as a script gives it; false when it reports a failure.
-    bool Command(const std::string& line)
-    {
-        cIKWCommandServer* commands = KWGetCachedCommandServer();
-        cKWRefPtr<cKWCommandParameters> output;
-        if (!commands || !commands->CreateParameters(output.AsOutParam()))
-            return false;
-        commands->ExecuteCommandLine(line.c_str(), -1, output.get());
-        Sint32 result = 0;
-        return !output->GetResult(result) || result == 0;
-    }
-
-    cIVYRSimulator* Driver()
-    {
-        return VYRGetCachedCitySubsystemAs<cIVYRSimulator>(kVYRSubsystemSimulator);
-    }
-    // One frame of the game: time passes and the framework runs its services once.
-    void Frame()
-    {
-        clock->AdvanceMilliseconds(200);
-        frameWork->Tick();
-    }
-    bool RunDays(Uint32 days)
-    {
-        cIVYRSimulator* driver = Driver();
-        if (!driver)
-            return false;
-        const Uint32 end = driver->GetDayNumber() + days;
-        for (Uint32 frame = 0; frame < 20 * days && driver->GetDayNumber() < end; ++frame)
-            Frame();
-        return driver->GetDayNumber() == end;
-    }
-
     // The random steps from here on draw alike: the program's generators, the developers',
     // and those of the city's parts that let them be seeded.
     void Reseed()
@@ -426,8 +317,9 @@ protected:
             water->SeedRandom(266);
     }
 
-    // A new city laid out and run at full speed: homes, shops and works along a road, every lot
-    // of them on it; a power plant with its line, a water pump with a pipe under the blocks, a
+    // A new city laid out and run at full speed: homes, shops and works along a road, the works
+    // two lots deep, the back ones reaching the road through those in front; a power plant with
+    // its line, a water pump with a pipe under the blocks, a
     // police and a fire station and a school across the road.
     void GrowCity(Uint32 days)
     {
@@ -435,7 +327,7 @@ protected:
         Reseed();
         for (const std::string& line :
              {std::string("PlaceNetwork road 4 20 36 20"), std::string("PlaceZone 1 4 18 13 19"),
-              std::string("PlaceZone 4 14 18 23 19"), std::string("PlaceZone 8 24 19 33 19"),
+              std::string("PlaceZone 4 14 18 23 19"), std::string("PlaceZone 8 24 18 33 19"),
               "PlaceLot " + std::to_string(0x6a4e5001) + " 30 12 0",
               std::string("PlaceNetwork powerline 31 15 31 17"),
               "PlaceLot " + std::to_string(0x6a4e5002) + " 26 22 0",
@@ -566,7 +458,71 @@ protected:
         return f;
     }
 
-    std::unique_ptr<cFakeClock> clock;
+    // Every number the advisors published for the scripts, by name.
+    tFigures Published()
+    {
+        tFigures figures;
+        cIKWLuaState* lua = app->GetGameLuaState();
+        if (!lua)
+            return figures;
+        lua->DoString("local t = {} for k, v in pairs(game) do if type(v) == 'number' then "
+                      "t[#t + 1] = k .. '=' .. string.format('%.17g', v) end end "
+                      "test_published = table.concat(t, '\\n')");
+        lua->GetGlobal("test_published");
+        std::istringstream lines(lua->ToString(-1) ? lua->ToString(-1) : "");
+        lua->Pop(1);
+        for (std::string line; std::getline(lines, line);)
+            if (const size_t equals = line.find('='); equals != std::string::npos)
+                figures[line.substr(0, equals)] = std::stod(line.substr(equals + 1));
+        return figures;
+    }
+    // The occupants of the city by kind, and the cells of each growth developer's grids.
+    tFigures Occupants()
+    {
+        struct sCount
+        {
+            std::set<cIVYROccupant*> seen;
+            tFigures byKind;
+        } count;
+        const Float32 minimum[3] = {-4096.0f, -1.0e6f, -4096.0f};
+        const Float32 maximum[3] = {8192.0f, 1.0e6f, 8192.0f};
+        VYRGetCachedCitySubsystemAs<cIVYROccupantManager>(kVYRSubsystemOccupantManager)
+            ->EnumerateOccupants(
+                [](cIVYROccupant* occupant, void* context)
+                {
+                    auto& c = *static_cast<sCount*>(context);
+                    if (c.seen.insert(occupant).second)
+                        c.byKind["occupants of kind " + Hex(occupant->GetOccupantType())] += 1;
+                    return true;
+                },
+                &count, minimum, maximum, nullptr);
+        return count.byKind;
+    }
+    tFigures GrowthGrids()
+    {
+        tFigures cells;
+        auto* development = VYRGetCachedCitySubsystemAs<cIVYRBuildingDevelopmentSimulator>(
+            kVYRSubsystemBuildingDevelopmentSimulator);
+        for (Uint32 id : {0x1010u, 0x1020u, 0x1030u, 0x3110u, 0x3120u, 0x3130u, 0x4100u, 0x4200u,
+                          0x4300u, 0x4400u})
+        {
+            const cIVYRGrowthDeveloper* growth = development->GetDeveloper(id);
+            if (!growth)
+                continue;
+            const auto take = [&](const std::string& name, const auto* grid)
+            {
+                for (Sint32 x = 0; grid && x < grid->GetWidth(); ++x)
+                    for (Sint32 z = 0; z < grid->GetHeight(); ++z)
+                        cells[Hex(id) + " " + name + " " + std::to_string(x) + "," +
+                              std::to_string(z)] = grid->GetCellValue(x, z);
+            };
+            take("desirability", growth->GetDesirabilityGrid());
+            take("existing capacity", growth->GetExistingCapacityGrid());
+            take("population", growth->GetPopulationGrid());
+            take("maximum capacity", growth->GetMaximumCapacityGrid());
+        }
+        return cells;
+    }
 };
 
 // Two copies of one grown city: one saved, closed and opened again, the other never closed. 60
@@ -576,8 +532,6 @@ protected:
 //   picks' among them;
 // - the daily lot review starts a new sweep at the first lot in a loaded city (its record keeps
 //   no place in the sweep): the copy never closed starts one too;
-// - the lot access answers are not saved, so no lot of the city depends on a neighbour's: every
-//   lot lies on the road;
 // - the trips of a loaded city fill their destinations in an order of their own, and the
 //   traffic's air pollution follows.
 TEST_F(ReopenedCity, GoesOnAsTheCityNeverClosed)
@@ -623,6 +577,63 @@ TEST_F(ReopenedCity, GoesOnAsTheCityNeverClosed)
     EXPECT_NE(reopened.at("funds"), static_cast<double>(saved));
     for (const char* figure : {"trips", "supply of 1010", "supply of 3001", "supply of 4001"})
         EXPECT_GT(never.at(figure), 0.0) << figure << ": the city must have grown";
+}
+
+// A grown city paused, saved and opened again shows what it showed as it was saved, before it
+// runs a day: its occupants of every kind, its growth developers' grids and every figure the
+// advisors publish. The hot spot of crime is the one exception: the crime simulator clears it as
+// it starts, also in a loaded city, until the crimes of the next days mark it again.
+TEST_F(ReopenedCity, OpensShowingWhatItShowedAsItWasSaved)
+{
+    GrowCity(200);
+    ASSERT_TRUE(Command("ZurSpeedPause"));
+    for (int frame = 0; frame < 20; ++frame)
+        Frame();
+    ASSERT_TRUE(app->SaveCity(cPXString(PathOf("Reopened.vyr")), false));
+    cPXString path;
+    app->GetCity()->GetSaveFilePath(path);
+    tFigures saved = Published();
+    ASSERT_GT(saved.size(), 300u) << "the advisors' figures";
+    const tFigures occupants = Occupants();
+    const tFigures grids = GrowthGrids();
+    ASSERT_TRUE(app->CloseCity());
+
+    ASSERT_TRUE(Open(path));
+    for (int frame = 0; frame < 20; ++frame)
+        Frame();
+    EXPECT_TRUE(Driver()->IsPaused());
+    tFigures reopened = Published();
+    for (tFigures* figures : {&saved, &reopened})
+        figures->erase("l_crime_h");
+    EXPECT_EQ(Differences(saved, reopened, {}, "saved"), "");
+    EXPECT_EQ(Differences(occupants, Occupants(), {}, "saved"), "");
+    EXPECT_EQ(Differences(grids, GrowthGrids(), {}, "saved"), "");
+    EXPECT_GT(saved.at("g_watered_building_count"), 0.0) << "the pump's pipe waters the blocks";
+}
+
+// The demand the planning advisor publishes as each wealth's active demand is the one its
+// growth developer builds for, the one the demand bars show; its demand is the record's need.
+TEST_F(ReopenedCity, TheAdvisorsActiveDemandIsTheOneTheDevelopersBuildFor)
+{
+    GrowCity(60);
+    ASSERT_TRUE(Command("ZurSpeedPause"));
+    ASSERT_TRUE(app->SaveCity(cPXString(PathOf("Reopened.vyr")), false));
+    const tFigures published = Published();
+    auto* development = VYRGetCachedCitySubsystemAs<cIVYRBuildingDevelopmentSimulator>(
+        kVYRSubsystemBuildingDevelopmentSimulator);
+    for (const auto& [id, name] : {std::pair{0x1010u, "r1"}, {0x1020u, "r2"}, {0x1030u, "r3"}})
+    {
+        SCOPED_TRACE(name);
+        const cIVYRGrowthDeveloper* growth = development->GetDeveloper(id);
+        ASSERT_NE(growth, nullptr);
+        const cIVYRDemand* demand = growth->GetDemandRecord();
+        ASSERT_NE(demand, nullptr);
+        EXPECT_FLOAT_EQ(static_cast<Float32>(published.at(std::string("g_") + name +
+                                                          "_active_demand")),
+                        demand->GetValue());
+        EXPECT_FLOAT_EQ(static_cast<Float32>(published.at(std::string("g_") + name + "_demand")),
+                        demand->GetNeed());
+    }
 }
 
 // A city paused by the player, saved and opened again is paused once: one press of a speed

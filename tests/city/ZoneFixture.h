@@ -259,6 +259,27 @@ public:
         strip = {};
         return false;
     }
+    // The lots that touch the rectangle from outside, corners too, each once; the mask is not
+    // read.
+    Uint32 GetLotsAroundRect(const KWRect& cells, Uint32, cVYRLotRefList& list) const override
+    {
+        Uint32 added = 0;
+        for (const cKWRefPtr<cIVYRLot>& lot : lots)
+        {
+            Sint32 x1, z1, x2, z2;
+            lot->GetCellRect(x1, z1, x2, z2);
+            const bool touches = x1 <= cells.right + 1 && x2 >= cells.left - 1 &&
+                                 z1 <= cells.bottom + 1 && z2 >= cells.top - 1;
+            const bool inside = x1 >= cells.left && x2 <= cells.right && z1 >= cells.top &&
+                                z2 <= cells.bottom;
+            if (touches && !inside)
+            {
+                list.push_back(lot);
+                ++added;
+            }
+        }
+        return added;
+    }
     // The lots met on the strips of the mask's sides, each once.
     Uint32 GetNeighbourLots(cIVYRLot* lot, Uint32 sideMask, cVYRLotRefList& list) const override
     {

@@ -855,12 +855,14 @@ namespace
 {
 
 // The departments' warnings the data set added for what a city lacks, each by its advice's
-// guid: zones without power and without water, too little power, high taxes, homes without
-// jobs, the police's, the fire engines' and the schools' thin reach, crime, fouled water and
-// too little water.
-const Uint32 kDepartmentWarnings[] = {0x7a190030, 0x7a190040, 0x7a190050, 0x7a180040,
-                                      0x7a0d0010, 0x7a150040, 0x7a150050, 0x7a1b0020,
-                                      0x7a150030, 0x7a190070, 0x7a190060};
+// guid: zones without power, buildings and zones without water and zones without a pump, too
+// little power, high taxes, homes without jobs, the police's, the fire engines' and the
+// schools' thin reach, crime, fouled water, too little water, homes without a way to work and
+// a fire burning.
+const Uint32 kDepartmentWarnings[] = {0x7a190030, 0x7a190040, 0x7a190080, 0x7a190050,
+                                      0x7a180040, 0x7a0d0010, 0x7a150040, 0x7a150050,
+                                      0x7a1b0020, 0x7a150030, 0x7a190070, 0x7a190060,
+                                      0x7a1a0020, 0x7a150060};
 
 // Lua that writes, each month as it begins, a line "warnings <month>" and then for each watched
 // warning "<guid>=<1 or 0>": its trigger as the data set's advice list gives it, judged against
@@ -1090,7 +1092,7 @@ TEST(PlayTest, EachDepartmentsWarningComesUpOnlyInACityThatNeedsIt)
     ASSERT_EQ(jobless.months.size(), 8u) << jobless.log;
     ASSERT_EQ(stretched.months.size(), 12u) << stretched.log;
     ASSERT_EQ(sound.months.size(), 24u) << sound.log;
-    for (Uint32 guid : {0x7a190030u, 0x7a190040u, 0x7a180040u})
+    for (Uint32 guid : {0x7a190030u, 0x7a190080u, 0x7a180040u})
         EXPECT_TRUE(WarnedFrom(bare.months, guid, 1)) << std::hex << guid << " in the bare city\n"
                                                       << bare.figures;
     EXPECT_TRUE(WarnedFrom(jobless.months, 0x7a0d0010, 1)) << "homes without jobs\n"

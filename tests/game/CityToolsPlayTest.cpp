@@ -1380,11 +1380,25 @@ const sGameRunResult& DisasterMenuRun()
                      .environment = kPlayQuietEnvironment,
                      .pointer = true,
                      .netPort = true};
+        // Once the fire burns the script, which holds itself a frame at a time while the
+        // pointer plays, judges the safety advisor's warning of it as the advisors judge it,
+        // against the figures they published, and writes the answer down.
         run.lua = EstablishedCityLua() +
                   "vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
                   "vyrapp.SetViewTarget(\"cell\", 23, 17)\n"
                   "vyrapp.Zoom5()\n" +
-                  PlayReadyLua();
+                  PlayReadyLua() + WaitForFileLua("burning.go") +
+                  "while not (game and game.g_disasters_fire_started == 1) do\n"
+                  "  coroutine.yield()\n"
+                  "end\n"
+                  "for _, advice in ipairs(advices) do\n"
+                  "  if advice.guid == 0x7a150060 then\n"
+                  "    local ok, on = pcall(loadstring(\"return \" .. advice.trigger))\n"
+                  "    local told = io.open(\"fire-advice.txt\", \"w\")\n"
+                  "    told:write((ok and on) and \"warned\" or \"silent\")\n"
+                  "    told:close()\n"
+                  "  end\n"
+                  "end\n";
         const auto at = [](Uint32 x, Uint32 y)
         {
             return "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
@@ -1406,7 +1420,9 @@ const sGameRunResult& DisasterMenuRun()
                    at(kPlayFireX, kPlayFireY) + at(300, 262) +
                    "xdotool mousemove 400 455\n"
                    "look after\n"
-                   "count burning\n";
+                   "count burning\n"
+                   "touch \"$folder/burning.go\"\n"
+                   "wait_file fire-advice.txt\n";
         run.looks["before"] = LookPlayPanelChanged("city");
         run.looks["menu"] =
             LookAll({LookAbove(
@@ -1429,8 +1445,8 @@ const sGameRunResult& DisasterMenuRun()
 } // namespace
 
 // In a founded city the player opens the God panel's disaster menu, which lists the data set's
-// disasters above its button, picks the fire and clicks on the plant: the plant burns, and the
-// red frame of a disaster lines the city view.
+// disasters above its button, picks the fire and clicks on the plant: the plant burns, the red
+// frame of a disaster lines the city view, and the safety advisor warns of the fire.
 TEST(PlayTest, TheGodPanelsDisasterMenuSetsThePlantOnFire)
 {
     const sGameRunResult& result = DisasterMenuRun();
@@ -1454,6 +1470,7 @@ TEST(PlayTest, TheGodPanelsDisasterMenuSetsThePlantOnFire)
     EXPECT_EQ(fires("burning.txt"), 1) << ReadAll(folder / "burning.txt") << result.log;
     EXPECT_EQ(DisasterFrameRed(before), 0u);
     EXPECT_GT(DisasterFrameRed(after), 1500u) << "no disaster frame";
+    EXPECT_EQ(ReadAll(folder / "fire-advice.txt"), "warned");
     ExpectCleanRun(result.log, result.errors);
 }
 

@@ -379,7 +379,6 @@ const sReviewed kReviewed[] = {
     {kExemplar, 0xe7e2c2db, 0xe8da7677, 0x47e2c383, "no city tuning floats"},
     {kExemplar, 0xe7e2c2db, 0xe8da7677, 0x47e2c400, "a condition delay of 90 days"},
     {kExemplar, 0xe7e2c2db, 0xe8da7677, 0x47e2c401, "review thresholds 0.2, 0.4, 0.6"},
-    {kExemplar, 0xe7e2c2db, 0xe8da7677, 0x47e2c500, "demand overshoot 1.5"},
     {kExemplar, 0xe7e2c2db, 0xe8da7677, 0x47e2c501, "refurbish share 0.0 to 1.2"},
     {kExemplar, 0xe7e2c2db, 0xe8da7677, 0x47e2c510, "capacity weights 1.0 and 0.2"},
     {kExemplar, 0xe7e2c2db, 0xe8da7677, 0x47e2c511, "penalties 10.0 and 5.0"},

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -546,6 +547,308 @@ TEST(PlayTest, ACityGrownInFourStagesGrowsInEachAndItsRoadsKeepMoving)
     ASSERT_GT(last.roads, 0) << table;
     EXPECT_LT(3 * last.congested, last.roads) << table;
     EXPECT_EQ(play.notNumbers, std::vector<std::string>{});
+    ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
+// A month of the city that is given a second district: its residents, its buildings with and
+// without water, its zoned cells without power and without water, and the warnings of zones
+// out of the reach of the plants and pumps and of homes without a way to work, as the advisors
+// judge them.
+struct sDistrictMonth
+{
+    int month = 0;
+    long long residents = -1;
+    long long unwatered = -1;
+    long long watered = -1;
+    long long unpoweredZones = -1;
+    long long unwateredZones = -1;
+    std::map<Uint32, bool> warned;
+};
+
+struct sDistrictPlay
+{
+    std::string skipped;
+    std::string log;
+    std::string errors;
+    // What the placements of the second district answered, "name=answer" each.
+    std::string placed;
+    long long residentsBefore = -1;
+    std::vector<sDistrictMonth> months;
+    // The city saved with "Save and leave" and opened again: the save's answer, and every
+    // figure the advisors published and the count of each kind of occupant, as it was saved
+    // and as it opened, by name.
+    std::string saved;
+    std::map<std::string, double> before;
+    std::map<std::string, double> after;
+};
+
+constexpr int kDistrictSettleMonths = 8;
+constexpr int kDistrictCutOffMonths = 2;
+constexpr int kDistrictMonths = 24;
+// The warnings of zones that the plants and the pumps do not reach, and of homes without a way
+// to work.
+constexpr Uint32 kDistrictPowerWarning = 0x7a190030;
+constexpr Uint32 kDistrictWaterWarning = 0x7a190040;
+constexpr Uint32 kDistrictNoWayToWork = 0x7a1a0020;
+
+// The second district south of the first, as a player lays it: the road that runs north to
+// south taken on, two roads across it, homes, shops and works on both sides of them; and, once
+// it has lain without them for a while, pipes dragged from the first district's south pipe
+// under every block with a third pump on them, a pipe from its north pipe under the homes along
+// the road north, and a power line dragged from the plants down beside the works.
+std::string DistrictLua(bool utilities)
+{
+    const auto put = [](const std::string& name, const std::string& call)
+    { return "      put(\"" + name + "\", " + call + ")\n"; };
+    if (!utilities)
+        return put("road", "vyrapp.PlaceNetwork(\"road\", 26, 40, 26, 58)") +
+               put("roadA", "vyrapp.PlaceNetwork(\"road\", 2, 46, 50, 46)") +
+               put("roadB", "vyrapp.PlaceNetwork(\"road\", 2, 56, 50, 56)") +
+               put("homes1", "vyrapp.PlaceZone(1, 2, 44, 15, 45)") +
+               put("homes2", "vyrapp.PlaceZone(1, 2, 47, 15, 48)") +
+               put("homes3", "vyrapp.PlaceZone(1, 2, 54, 15, 55)") +
+               put("homes4", "vyrapp.PlaceZone(1, 2, 57, 15, 58)") +
+               put("homes5", "vyrapp.PlaceZone(1, 24, 48, 25, 54)") +
+               put("homes6", "vyrapp.PlaceZone(1, 27, 48, 28, 54)") +
+               put("shops1", "vyrapp.PlaceZone(4, 16, 44, 25, 45)") +
+               put("shops2", "vyrapp.PlaceZone(4, 16, 47, 25, 48)") +
+               put("shops3", "vyrapp.PlaceZone(4, 16, 54, 23, 55)") +
+               put("shops4", "vyrapp.PlaceZone(4, 16, 57, 25, 58)") +
+               put("works1", "vyrapp.PlaceZone(8, 27, 45, 42, 45)") +
+               put("works2", "vyrapp.PlaceZone(8, 27, 47, 42, 47)") +
+               put("works3", "vyrapp.PlaceZone(8, 29, 55, 42, 55)") +
+               put("works4", "vyrapp.PlaceZone(8, 27, 57, 42, 57)");
+    return put("pipe1", "vyrapp.PlaceNetwork(\"pipe\", 1, 23, 1, 56, true)") +
+           put("pipe2", "vyrapp.PlaceNetwork(\"pipe\", 1, 43, 42, 43, true)") +
+           put("pipe3", "vyrapp.PlaceNetwork(\"pipe\", 1, 51, 42, 51, true)") +
+           put("pipe4", "vyrapp.PlaceNetwork(\"pipe\", 1, 56, 42, 56, true)") +
+           put("pump3", "vyrapp.PlaceLot(0x6a4e5002, 1, 43, 0)") +
+           put("pipe5", "vyrapp.PlaceNetwork(\"pipe\", 26, 17, 26, 6, true)") +
+           put("line", "vyrapp.PlaceNetwork(\"powerline\", 43, 26, 43, 58, true)");
+}
+
+// Script lines that write every figure the advisors published and the count of each kind of
+// occupant that a city keeps in its file, a line "<what> <name> <value>" each.
+std::string DumpLua(const std::string& what)
+{
+    return "for name, v in pairs(game or {}) do\n"
+           "  if type(v) == \"number\" then\n"
+           "    out:write(string.format(\"" +
+           what +
+           " %s %.17g\\n\", name, v))\n"
+           "  end\n"
+           "end\n"
+           "for _, kind in ipairs({\"Network\", \"PowerPole\", \"PowerLine\", \"Building\",\n"
+           "    \"Ferny\", \"Prop\", \"Pylon\", \"Construction\", \"Foundation\",\n"
+           "    \"LotBaseTexture\", \"LotRetainingWall\"}) do\n"
+           "  local _, n = vyrapp.GetOccupantCount(kind)\n"
+           "  out:write(\"" +
+           what +
+           " occupants:\" .. kind .. \" \" .. tostring(n) .. \"\\n\")\n"
+           "end\n"
+           "out:flush()\n";
+}
+
+const sDistrictPlay& DistrictPlay()
+{
+    static const sDistrictPlay play = []
+    {
+        sGameRun run{.folderName = "vh-play-district", .environment = kPlayQuietEnvironment};
+        run.seconds = 900;
+        const std::string laid = std::to_string(kDistrictSettleMonths);
+        const std::string piped = std::to_string(kDistrictSettleMonths + kDistrictCutOffMonths);
+        std::string judged;
+        for (Uint32 guid : {kDistrictPowerWarning, kDistrictWaterWarning, kDistrictNoWayToWork})
+            judged += (judged.empty() ? "" : ", ") + std::to_string(guid);
+        run.lua =
+            EconomyCityLua() +
+            "local out = io.open(\"district.txt\", \"w\")\n"
+            "local function figure(name) local v = game and game[name]\n"
+            "  return type(v) == \"number\" and math.floor(v + 0.5) or -1 end\n"
+            // Only the second district's placements are told.
+            "placed = {}\n"
+            "local judged = {" +
+            judged +
+            "}\n"
+            "local function judge()\n"
+            "  local told = {}\n"
+            "  for _, guid in ipairs(judged) do\n"
+            "    for _, advice in ipairs(advices) do\n"
+            "      if advice.guid == guid then\n"
+            "        local ok, on = pcall(loadstring(\"return \" .. advice.trigger))\n"
+            "        told[#told + 1] = string.format(\"%08x=%d\", guid, (ok and on) and 1 or 0)\n"
+            "      end\n"
+            "    end\n"
+            "  end\n"
+            "  return table.concat(told, \" \")\n"
+            "end\n"
+            "local before, most = -1, -1\n" +
+            EachMonthLua(
+                kDistrictSettleMonths + kDistrictMonths,
+                "    if months == " + laid +
+                    " then\n"
+                    "      before = figure(\"g_city_r_population\")\n"
+                    "      out:write(\"before \" .. before .. \"\\n\")\n" +
+                    DistrictLua(false) + "    elseif months == " + piped + " then\n" +
+                    DistrictLua(true) +
+                    "    end\n"
+                    "    out:write(string.format(\"month %d %d %d %d %d %d \", months,\n"
+                    "      figure(\"g_city_r_population\"), figure(\"g_unwatered_building_count\"),\n"
+                    "      figure(\"g_watered_building_count\"), figure(\"g_unpowered_zone_count\"),\n"
+                    "      figure(\"g_unwatered_zone_count\")) .. judge() .. \"\\n\")\n"
+                    "    out:flush()\n"
+                    "    if months > " +
+                    laid +
+                    " then most = math.max(most, figure(\"g_city_r_population\")) end\n"
+                    // The district's filling, with every building watered, is what is waited
+                    // for: once it has filled the city is saved.
+                    "    if months > " +
+                    piped +
+                    " and 10 * most > 18 * before and\n"
+                    "        figure(\"g_unwatered_building_count\") == 0 then break end\n") +
+            "out:write(\"placed \" .. table.concat(placed, \" \") .. \"\\n\")\n"
+            // "Save and leave" with the game paused, as a player leaves a city.
+            "vyrapp.ZurSpeedPause()\n"
+            "vyrapp.GameDelay(\"frames\", 20)\n"
+            "local _, city = vyrapp.GetCityName()\n"
+            "local saved = vyrapp.SaveCity(true)\n" +
+            DumpLua("saved") +
+            "vyrapp.QuitCity(true)\n"
+            "vyrapp.GameDelay(\"time\", 3000)\n"
+            // What the city published is forgotten, so that only the opened city's figures are
+            // read.
+            "for key, v in pairs(game or {}) do\n"
+            "  if type(v) == \"number\" then game[key] = nil end\n"
+            "end\n"
+            "vyrapp.LoadCity(city)\n"
+            "for i = 1, 480 do\n"
+            "  vyrapp.GameDelay(\"time\", 500)\n"
+            "  if figure(\"g_city_r_population\") >= 0 then break end\n"
+            "end\n"
+            "vyrapp.GameDelay(\"frames\", 20)\n" +
+            DumpLua("opened") +
+            "out:write(\"answer \" .. tostring(saved) .. \"\\n\")\n"
+            "out:close()\n"
+            "io.open(\"district.done\", \"w\"):close()\n";
+        run.body = "wait_started\n"
+                   "while [ ! -f \"$folder/district.done\" ] && kill -0 $pid 2>/dev/null; do\n"
+                   "  sleep 2\n"
+                   "done\n";
+        const sGameRunResult ran = RunGame(run);
+        sDistrictPlay result;
+        if (!TakeRun(result, ran))
+            return result;
+        ReadPlayReport(
+            ran.folder / "district.txt",
+            [&result](const std::string& kind, std::istream& words)
+            {
+                if (kind == "placed")
+                    std::getline(words, result.placed);
+                else if (kind == "answer")
+                    words >> result.saved;
+                else if (kind == "before")
+                    words >> result.residentsBefore;
+                else if (kind == "saved" || kind == "opened")
+                {
+                    std::string name;
+                    double value = 0.0;
+                    if (words >> name >> value)
+                        (kind == "saved" ? result.before : result.after)[name] = value;
+                }
+                else if (kind == "month")
+                {
+                    sDistrictMonth m;
+                    words >> m.month >> m.residents >> m.unwatered >> m.watered >>
+                        m.unpoweredZones >> m.unwateredZones;
+                    for (std::string word; words >> word;)
+                        if (const size_t equals = word.find('='); equals != std::string::npos)
+                            m.warned[static_cast<Uint32>(
+                                std::stoul(word.substr(0, equals), nullptr, 16))] =
+                                word.back() == '1';
+                    if (m.month > 0)
+                        result.months.push_back(m);
+                }
+            });
+        return result;
+    }();
+    return play;
+}
+const bool kDistrictPlayPrefetched = PrefetchPlay([] { DistrictPlay(); });
+
+} // namespace
+
+// The city of the economy's runs, settled, is given a second district as a player lays one:
+// roads and zones first, and while those lie without power or water the utilities advisor warns
+// of zones that her plants and pumps do not reach; two months later pipes from the first
+// district's, a third pump and a power line. Within two game years every building of the city
+// is watered and the residents pass 1.8 times what they were before the district, and nobody is
+// told of homes without a way to work. Left with "Save and leave" and opened again, the city
+// shows what it showed: every figure the advisors publish and the count of each kind of
+// occupant, but the hot spot of crime, which the crime simulator clears as a city starts.
+TEST(PlayTest, ASecondDistrictFillsAsFarAsItsPipesReachAndTheCityOpensAsItWasSaved)
+{
+    const sDistrictPlay& play = DistrictPlay();
+    SKIP_UNLESS_PLAYED(play);
+    std::string table;
+    for (const sDistrictMonth& m : play.months)
+        table += std::to_string(m.month) + ": " + std::to_string(m.residents) + " residents, " +
+                 std::to_string(m.unwatered) + " of " + std::to_string(m.unwatered + m.watered) +
+                 " buildings dry, " + std::to_string(m.unpoweredZones) + " zoned cells unlit, " +
+                 std::to_string(m.unwateredZones) + " dry\n";
+    ASSERT_GT(play.residentsBefore, 300) << table << play.log;
+    // The pipes and the line are dragged, and a drag answers as not placed: what they reach
+    // tells that they were laid.
+    for (const std::string& word : {"road=0", "roadB=0", "homes1=0", "works4=0", "pump3=0"})
+        EXPECT_NE((" " + play.placed + " ").find(" " + word + " "), std::string::npos)
+            << word << " in " << play.placed;
+    const auto month = [&play](int number) -> const sDistrictMonth*
+    {
+        for (const sDistrictMonth& m : play.months)
+            if (m.month == number)
+                return &m;
+        return nullptr;
+    };
+    // The district's zones have lain two months out of the reach of the first district's
+    // plants and pumps: both warnings are up.
+    const sDistrictMonth* cutOff = month(kDistrictSettleMonths + kDistrictCutOffMonths);
+    ASSERT_NE(cutOff, nullptr) << table << play.log;
+    EXPECT_TRUE(cutOff->warned.at(kDistrictPowerWarning)) << table;
+    EXPECT_TRUE(cutOff->warned.at(kDistrictWaterWarning)) << table;
+    const sDistrictMonth& last = play.months.back();
+    EXPECT_LT(last.month, kDistrictSettleMonths + kDistrictMonths) << "filled within two years\n"
+                                                                   << table;
+    long long most = 0;
+    for (const sDistrictMonth& m : play.months)
+        if (m.month > kDistrictSettleMonths)
+            most = std::max(most, m.residents);
+    EXPECT_GT(10 * most, 18 * play.residentsBefore) << table;
+    EXPECT_EQ(last.unwatered, 0) << table;
+    EXPECT_GT(last.watered, 0) << table;
+    EXPECT_FALSE(last.warned.at(kDistrictPowerWarning)) << table;
+    EXPECT_FALSE(last.warned.at(kDistrictWaterWarning)) << table;
+    for (const sDistrictMonth& m : play.months)
+        EXPECT_FALSE(m.warned.at(kDistrictNoWayToWork)) << "month " << m.month << "\n" << table;
+
+    EXPECT_EQ(play.saved, "0") << "the save's answer";
+    ASSERT_GT(play.before.size(), 300u) << play.log;
+    std::map<std::string, double> before = play.before, after = play.after;
+    for (auto* figures : {&before, &after})
+        figures->erase("l_crime_h");
+    std::string differences;
+    for (const auto& [name, value] : before)
+        if (const auto found = after.find(name); found == after.end() || found->second != value)
+            differences += name + ": saved " + std::to_string(value) + ", opened " +
+                           (found == after.end() ? std::string("none")
+                                                 : std::to_string(found->second)) +
+                           "\n";
+    for (const auto& [name, value] : after)
+        if (!before.count(name))
+            differences += name + ": saved none, opened " + std::to_string(value) + "\n";
+    EXPECT_EQ(differences, "");
+    EXPECT_GT(before.at("occupants:Building"), 100.0);
     ExpectCleanRun(play.log, play.errors);
 }
 

@@ -120,6 +120,7 @@ public:
 
 // A lot that answers its road access as the test sets it, and what else a test sets: access
 // for the purposes of the set when it holds any, its occupancy and its need of power when set (not negative).
+// It counts the refreshes of its access.
 class cAccessLot final : public cWrappedLot
 {
 public:
@@ -137,7 +138,13 @@ public:
             out = occupancy;
     }
     bool GetFlag3() const override { return needsPower < 0 ? cWrappedLot::GetFlag3() : needsPower; }
+    void RefreshAccess() override
+    {
+        ++refreshes;
+        cWrappedLot::RefreshAccess();
+    }
     bool access = false;
+    int refreshes = 0;
     std::set<Sint32> families;
     Float32 occupancy = -1.0f;
     Sint32 needsPower = -1;

@@ -5,6 +5,7 @@
 #include "city/cVYRBusinessUnit.h"
 #include "city/cVYRLotBaseTextureOccupant.h"
 #include "city/cVYRLotRetainingWallOccupant.h"
+#include "networks/underground/cVYRPipeOccupant.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cKWPropertyHolder.h"
 #include "simulation/traffic/cVYRTrafficNetworkMap.h"
@@ -111,6 +112,47 @@ TEST_F(cLotDeveloperTest, OccupantMessagesKeepTheBuildingsAndTheUnitReview)
     tell(kVYRMessageRemoveOccupant, first->GetOccupant(), kVYROccupantTypeBuilding);
     ASSERT_EQ(lots.GetBuildings().size(), 1u);
     EXPECT_EQ(lots.GetBuildings()[0], second.get());
+}
+
+// A lot keeps its answers to whether it reaches a road, and a city opened from its file asks
+// afresh: a lot that changes state, and a network piece laid or taken away, have the lots around
+// them ask again, so that a back lot reaches the road through a neighbour once that is built.
+TEST_F(cLotDeveloperTest, LotsAskAgainForTheRoadWhenANeighbourOrAPieceBesideThemChanges)
+{
+    Simulator();
+    cVYRLotDeveloper& lots = Developer();
+    cAccessLot& west = AddLot(3, 3, 1, 1, 0, 7);
+    cAccessLot& middle = AddLot(4, 3, 1, 1, 0, 7);
+    cAccessLot& east = AddLot(5, 3, 1, 1, 0, 7);
+    cAccessLot& corner = AddLot(5, 4, 1, 1, 0, 7);
+    cAccessLot& far = AddLot(9, 9, 1, 1, 0, 7);
+    const auto refreshes = [&]
+    {
+        return std::vector<int>{west.refreshes, middle.refreshes, east.refreshes, corner.refreshes,
+                                far.refreshes};
+    };
+    cKWRefPtr<cKWMessage> built(new cKWMessage(kMessageStateChanged));
+    built->SetData(1, kVYRLotStateEmpty);
+    built->SetData(2, kVYRLotStateConstructing);
+    built->SetObject(2, static_cast<cIVYRLot*>(&middle));
+    lots.DoMessage(built);
+    EXPECT_EQ(refreshes(), (std::vector<int>{1, 0, 1, 1, 0})) << "the lots around the built one";
+
+    cKWRefPtr<cVYRPipeOccupant> piece(static_cast<cVYRPipeOccupant*>(
+        static_cast<cIVYRNetworkOccupant*>(cVYRPipeOccupant::Create())));
+    const Float32 corners[4][3] = {
+        {144, 100, 128}, {144, 100, 144}, {160, 100, 144}, {160, 100, 128}};
+    ASSERT_TRUE(piece->InitWithCorners(corners));
+    for (Uint32 type : {kVYRMessageInsertOccupant, kVYRMessageRemoveOccupant})
+    {
+        cKWRefPtr<cKWMessage> laid(new cKWMessage(type));
+        laid->SetData(3, kVYROccupantTypeNetwork);
+        laid->SetObject(2, piece->AsOccupant());
+        lots.DoMessage(laid);
+    }
+    EXPECT_EQ(far.refreshes, 2) << "the lot beside the piece, as it came and as it went";
+    EXPECT_EQ(refreshes(), (std::vector<int>{1, 0, 1, 1, 2}));
+    piece->Shutdown();
 }
 
 TEST(LotDeveloperTuning, ThresholdsComeBackWithEveryExemplar)
@@ -305,8 +347,8 @@ namespace
 {
 
 // The texture of each cell of the lot's base texture, by (x, z).
-std::map<std::pair<Sint32, Sint32>, cVYRLotBaseTextureCell>
-_Painted(cVYRLotDeveloper& lots, cIVYRLot& lot)
+std::map<std::pair<Sint32, Sint32>, cVYRLotBaseTextureCell> _Painted(cVYRLotDeveloper& lots,
+                                                                     cIVYRLot& lot)
 {
     std::map<std::pair<Sint32, Sint32>, cVYRLotBaseTextureCell> cells;
     cKWRefPtr<cIVYRLotBaseTextureOccupant> ground;
@@ -392,8 +434,9 @@ TEST_F(cLotDeveloperTest, ConfigurationTexturesByWealthAndCondition)
 {
     Simulator();
     cVYRLotDeveloper& lots = Developer();
-    const auto put = [&](Uint32 instance)
-    { services->segment->Put({0x7ab50e44, 0x0986135e, instance}, TextBytes("t")); };
+    const auto put = [&](Uint32 instance) {
+        services->segment->Put({0x7ab50e44, 0x0986135e, instance}, TextBytes("t"));
+    };
     put(0x51002100);
     put(0x52002000);
     cFakeConfiguration* configuration = &configurationA;
@@ -417,8 +460,10 @@ TEST_F(cLotDeveloperTest, ConfigurationTexturesByWealthAndCondition)
     lots.UpdateBaseTextures(&lot, configuration);
     auto painted = _Painted(lots, lot);
     ASSERT_EQ(painted.size(), 2u);
-    EXPECT_EQ(painted[std::make_pair(30, 30)].texture, 0x51002100u) << "wealth 2, condition group 1";
-    EXPECT_EQ(painted[std::make_pair(31, 30)].texture, 0x52002000u) << "no condition variant: wealth alone";
+    EXPECT_EQ(painted[std::make_pair(30, 30)].texture, 0x51002100u)
+        << "wealth 2, condition group 1";
+    EXPECT_EQ(painted[std::make_pair(31, 30)].texture, 0x52002000u)
+        << "no condition variant: wealth alone";
     EXPECT_EQ(painted[std::make_pair(30, 30)].mirror, 1);
     EXPECT_EQ(painted[std::make_pair(30, 30)].orientation, 2);
 

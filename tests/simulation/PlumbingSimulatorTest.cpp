@@ -1,5 +1,7 @@
+#include "framework/KWLog.h"
 #include "framework/cIKWMessageTarget.h"
 #include "tests/city/ScratchSaveFile.h"
+#include "tests/simulation/KeptLog.h"
 #include "tests/simulation/PlumbingFixture.h"
 
 #include <gtest/gtest.h>
@@ -177,15 +179,24 @@ TEST_F(PlumbingDistress, FundingMendsRandomPipesButNoBurstAndBurstsNeedNoManager
     EXPECT_EQ(water->GetDistressedPipeCount(), 7u);
     EXPECT_GE(water->GetBurstPipeCount(), burst) << "bursts stay";
     EXPECT_EQ(BurstFlags(), water->GetBurstPipeCount());
-    // Removing a distressed pipe takes it off the counts.
+    // Removing a distressed pipe takes it off the counts; filed again, as a pipe that a drag
+    // joins is, it is on them again.
+    cVYRPipeOccupant* distressed = nullptr;
     for (const auto& pipe : pipes)
         if (static_cast<cIVYRNetworkOccupant&>(*pipe).HasAllFlags(cPlumbing::kPipeDistressed))
         {
-            SendPipe(kVYRMessageRemoveOccupant, *pipe);
+            distressed = pipe.get();
             break;
         }
+    ASSERT_NE(distressed, nullptr);
+    SendPipe(kVYRMessageRemoveOccupant, *distressed);
     EXPECT_EQ(water->GetDistressedPipeCount(), 6u);
     EXPECT_EQ(water->GetPipeCount(), 9u);
+    SendPipe(kVYRMessageInsertOccupant, *distressed);
+    EXPECT_EQ(water->GetDistressedPipeCount(), 7u);
+    EXPECT_EQ(water->GetPipeCount(), 10u);
+    SendPipe(kVYRMessageInsertOccupant, *distressed);
+    EXPECT_EQ(water->GetDistressedPipeCount(), 7u) << "a pipe already filed counts once";
 }
 
 TEST_F(PlumbingSimulator, SourcesWearByFundingAndUseAndMarkTheirLots)
@@ -351,8 +362,6 @@ TEST_F(PlumbingSimulator, ADamagedRecordIsRefusedOrMended)
     EXPECT_FALSE(load([](std::vector<Uint8>& b) { b[0] = 3; }, &old)) << "version 3";
     EXPECT_EQ(old->GetWaterProduction(), 0);
     EXPECT_EQ(old->GetState(), cPlumbing::kStateIdle) << "nothing read after the version";
-    EXPECT_FALSE(load([&](std::vector<Uint8>& b) { layout.Put(b, layout.width, 63); }))
-        << "another city";
     EXPECT_FALSE(load([&](std::vector<Uint8>& b) { layout.Put(b, layout.width + 4, 4096); }));
     EXPECT_FALSE(load([&](std::vector<Uint8>& b) { layout.Put(b, layout.sourceCount, 1000); }))
         << "more sources than the record holds";
@@ -375,6 +384,68 @@ TEST_F(PlumbingSimulator, ADamagedRecordIsRefusedOrMended)
     EXPECT_EQ(cursor.zMax, 63);
     EXPECT_EQ(cursor.state, VYRCellArea::kFinished) << "its cell was outside";
     EXPECT_EQ(cursor.step, 1);
+}
+
+// A record whose flags were made for a city of another size, or which marks pipes where none
+// lies, opens with its flags made again from the pipes, the pumps and the buildings and a line
+// in the log; nothing is watered until the next cycle floods the pipes. A sound record opens as
+// it was saved.
+TEST_F(PlumbingSimulator, ARecordThatDoesNotFitTheCityOrItsPipesIsMadeAgainFromThem)
+{
+    Source(10, 10, 10, 10, 100);
+    PipeRow(10, 14, 10);
+    WaterUser(12, 11, 30);
+    RunWater();
+    cScratchSaveFile file;
+    const std::vector<Uint8> saved = file.SaveRecord(*water);
+    const sPlumbingRecordLayout layout(saved);
+    const size_t flags = layout.width + 8;
+    const struct
+    {
+        const char* what;
+        std::function<void(std::vector<Uint8>&)> damage;
+        bool rebuilt;
+    } cases[] = {
+        {"a sound record", [](std::vector<Uint8>&) {}, false},
+        {"flags of a city of 32 x 32",
+         [&](std::vector<Uint8>& b)
+         {
+             sPlumbingRecordLayout::Put(b, layout.width, 32);
+             sPlumbingRecordLayout::Put(b, layout.width + 4, 32);
+             b.erase(b.begin() + static_cast<std::ptrdiff_t>(flags + 32 * 32),
+                     b.begin() + static_cast<std::ptrdiff_t>(flags + 64 * 64));
+         },
+         true},
+        {"a pipe flag where no pipe lies",
+         [&](std::vector<Uint8>& b) { b[flags + 20 * 64 + 20] = cPlumbing::kFlagPipe | 0x0f; },
+         true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<Uint8> bytes = saved;
+        c.damage(bytes);
+        cKWRefPtr<cVYRPlumbingSimulator> loaded(new cVYRPlumbingSimulator());
+        ASSERT_TRUE(file.LoadRecord(*loaded, &bytes, true));
+        cKeptLog log;
+        KWSetLogService(&log);
+        ASSERT_TRUE(loaded->Init());
+        KWClearLogService(&log);
+        const bool logged = std::any_of(log.texts.begin(), log.texts.end(),
+                                        [](const std::string& text) {
+                                            return text.find("cVYRPlumbingSimulator::Init") !=
+                                                   std::string::npos;
+                                        });
+        EXPECT_EQ(logged, c.rebuilt);
+        EXPECT_EQ(loaded->GetCellFlags(10, 10),
+                  cPlumbing::kFlagPipe | cPlumbing::kFlagEast | cPlumbing::kFlagSourceLot);
+        EXPECT_EQ(loaded->GetCellFlags(12, 11), cPlumbing::kFlagConsumer);
+        EXPECT_EQ(loaded->GetCellFlags(20, 20), 0);
+        EXPECT_EQ(loaded->GetWaterDemand(), 30);
+        EXPECT_EQ(loaded->IsBuildingCellWatered(12, 11), !c.rebuilt)
+            << "watered as saved, or not before the pipes are flooded again";
+        loaded->Shutdown();
+    }
 }
 
 } // namespace

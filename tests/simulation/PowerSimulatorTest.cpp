@@ -1,5 +1,7 @@
+#include "framework/KWLog.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "tests/city/ScratchSaveFile.h"
+#include "tests/simulation/KeptLog.h"
 #include "tests/simulation/PowerFixture.h"
 
 #include <gtest/gtest.h>
@@ -407,6 +409,59 @@ TEST_F(PowerSimulator, ADamagedRecordIsRefusedOrItsCycleRestarted)
         EXPECT_EQ(mended->GetMonthSlot(), 0) << slot;
         EXPECT_EQ(mended->GetPhase(), 4u) << phase;
         EXPECT_TRUE(mended->IsRestartRequested());
+    }
+}
+
+// A record whose maps were made for a city of another size opens with the consumers' demand
+// taken from the buildings again, nothing powered until the next cycle and the whole city
+// rebuilt at the next step, and says so in the log; a sound record opens as it was saved.
+TEST_F(PowerSimulator, MapsOfAnotherCitySizeAreMadeAgainFromTheBuildings)
+{
+    Consumer(3, 0, 20);
+    Cycle();
+    cScratchSaveFile file;
+    const std::vector<Uint8> saved = file.SaveRecord(*power);
+    const sPowerRecordLayout layout(saved);
+    const auto smaller = [&](std::vector<Uint8>& b)
+    {
+        // Rows and maps of a city of 32 x 32: its demand, then a word a row in each of the four
+        // bit maps.
+        layout.Put(b, layout.rows, 32);
+        layout.Put(b, layout.rows + 4, 32);
+        const size_t demand = layout.rows + 8;
+        b.erase(b.begin() + static_cast<std::ptrdiff_t>(demand + 32 * 32 * 2),
+                b.begin() + static_cast<std::ptrdiff_t>(demand + 64 * 64 * 2));
+        const size_t words = layout.wordCount - (64 * 64 - 32 * 32) * 2;
+        layout.Put(b, words, 32);
+        b.erase(b.begin() + static_cast<std::ptrdiff_t>(words + 4 + 4 * 32 * 4),
+                b.begin() + static_cast<std::ptrdiff_t>(words + 4 + 4 * 128 * 4));
+    };
+    for (const bool misfit : {false, true})
+    {
+        SCOPED_TRACE(misfit ? "maps of 32 x 32" : "a sound record");
+        std::vector<Uint8> bytes = saved;
+        if (misfit)
+            smaller(bytes);
+        cKWRefPtr<cVYRPowerSimulator> loaded(new cVYRPowerSimulator());
+        ASSERT_TRUE(file.LoadRecord(*loaded, &bytes, true));
+        cKeptLog log;
+        KWSetLogService(&log);
+        ASSERT_TRUE(loaded->Init());
+        KWClearLogService(&log);
+        const bool logged = std::any_of(log.texts.begin(), log.texts.end(),
+                                        [](const std::string& text) {
+                                            return text.find("cVYRPowerSimulator::Init") !=
+                                                   std::string::npos;
+                                        });
+        EXPECT_EQ(logged, misfit);
+        EXPECT_EQ(loaded->GetDemandAt(3, 0), 20);
+        EXPECT_EQ(loaded->GetConsumerCount(), 1);
+        EXPECT_EQ(loaded->GetTotalDemand(), 20);
+        cVYRPowerSimulator::cRect dirty = {};
+        EXPECT_EQ(loaded->GetDirtyRect(dirty), misfit) << "the whole city is rebuilt";
+        ASSERT_NE(loaded->GetPowerGrid(), nullptr);
+        EXPECT_EQ(loaded->GetPowerGrid()->GetWidth(), 64);
+        loaded->Shutdown();
     }
 }
 
