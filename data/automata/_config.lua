@@ -38,6 +38,12 @@ automata_group = {
     group_id = 0x4228,
     class_id = 0x4a222b98
   },
+  -- The police station's riot vans, which the station sends instead while a disaster is on:
+  -- at the spot each puts an officer on foot into the street.
+  riot_van = {
+    group_id = 0x4207,
+    class_id = 0x4a222b98
+  },
   -- The fire station's engines, which the station sends to a fire or wherever else the player
   -- dispatches them.
   fire_engine = {

@@ -38,6 +38,7 @@
 #include "networks/rules/NetworkTypeRules.h"
 #include "networks/rules/cVYRTransmogrifyRuleSet.h"
 #include "platform/PXPlatformConverter.h"
+#include "programs/makedata/VYRAutomataRecordChecks.h"
 #include "programs/makedata/VYRBoxModel.h"
 #include "programs/makedata/VYRCivicRecordChecks.h"
 #include "programs/makedata/VYRCivicTable.h"
@@ -3579,6 +3580,7 @@ private:
         _CheckBridges();
         _CheckTuningRecords();
         _CheckCivicRecords();
+        _CheckAutomataRecords();
         _CheckGrowthRecords();
         _CheckEventSounds();
         _ReadBackLayouts();
@@ -3618,14 +3620,33 @@ private:
         mReadExemplars.clear();
     }
 
-    // The city's own buildings as their simulators and the panels' building menus take them.
-    void _CheckCivicRecords()
+    // The keys of every model the data set writes.
+    std::set<cKWPersistResourceKey> _WrittenModels() const
     {
-        const std::vector<sVYRGrowthRecord> records = _ReadBackRecords();
         std::set<cKWPersistResourceKey> models;
         for (const sWritten& written : mWritten)
             if (written.key.type == kModelType)
                 models.insert(written.key);
+        return models;
+    }
+
+    // The automata as their managers and the dispatch take them, refused at the record's line,
+    // or at its row for a building of a table.
+    void _CheckAutomataRecords()
+    {
+        sVYRGrowthRefusal refusal;
+        if (VYRCheckAutomataRecords(_ReadBackRecords(), _WrittenModels(), refusal))
+            return;
+        if (mReadExemplars[refusal.record].second->fromRow)
+            Refuse(mReadExemplars[refusal.record].second->where, refusal.why);
+        _RefuseReadBack(refusal);
+    }
+
+    // The city's own buildings as their simulators and the panels' building menus take them.
+    void _CheckCivicRecords()
+    {
+        const std::vector<sVYRGrowthRecord> records = _ReadBackRecords();
+        const std::set<cKWPersistResourceKey> models = _WrittenModels();
         // Every building-menu button of a layout, by its line there.
         std::vector<sVYRCivicMenu> menus;
         std::vector<sWhere> menuLines;
