@@ -135,6 +135,50 @@ TEST_F(cDispatchManager, AllUnitsOutRefusesUnlessAPylonIsPicked)
     EXPECT_EQ(Delivered(), again);
 }
 
+// A dispatch that sends nothing names why, for the tool to tell the player: no station keeps
+// the units, every unit is out, no automaton carries their group, or the vehicle found no way
+// there; one that goes out, or may, names nothing.
+TEST_F(cDispatchManager, ADispatchThatSendsNothingNamesWhy)
+{
+    const struct
+    {
+        const char* name;
+        Sint32 units;
+        bool oneOut;
+        bool served;
+        bool refused;
+        Uint32 why;
+    } cases[] = {
+        {"sent", 2, false, true, false, 0},
+        {"no station", 0, false, true, false, kVYRDispatchRefusedNoUnits},
+        {"every unit out", 1, true, true, false, kVYRDispatchRefusedAllOut},
+        {"no automaton of the group", 2, false, false, false, kVYRDispatchRefusedNoVehicle},
+        {"no way there", 2, false, true, true, kVYRDispatchRefusedNoRoad},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        manager->EndAllDispatches();
+        if (c.units > 0)
+            Station(c.units);
+        if (c.oneOut)
+            ASSERT_NE(manager->Dispatch(kPlane, 50, 50), 0u);
+        aircraft.groups = c.served ? std::set<Uint32>{kTestPlaneGroup} : std::set<Uint32>{};
+        aircraft.refuse = c.refused;
+        const bool may = manager->CanDispatch(kPlane, 100, 200);
+        EXPECT_EQ(may, c.units > 0);
+        EXPECT_EQ(manager->GetRefusal(), may ? 0u : c.why);
+        const Uint32 id = manager->Dispatch(kPlane, 100, 200);
+        EXPECT_EQ(id != 0, c.why == 0);
+        EXPECT_EQ(manager->GetRefusal(), c.why);
+        for (const auto& station : stations)
+            source->OnRemoveOccupant(station.get());
+        stations.clear();
+        aircraft.groups = {kTestPlaneGroup};
+        aircraft.refuse = false;
+    }
+}
+
 TEST_F(cDispatchManager, AutomataEventsMoveTheDispatchThroughItsStates)
 {
     cTestOccupant& station = Station(2);
