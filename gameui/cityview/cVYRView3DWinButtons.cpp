@@ -464,8 +464,9 @@ void cVYRView3DWin::OpenMenuPanel(Uint32 layout, cIKWWin* source, Uint32 button,
 
 void cVYRView3DWin::CloseModalPanel()
 {
-    // A menu opened from the panel goes with it.
-    if (mModalPanel)
+    // A menu opened from the panel goes with it; the item menu panel opens none, and the
+    // emergency panel open beside it stays.
+    if (mModalPanel && mModalPanelId != kMenuPanelId)
         CloseSecondModalPanel();
     ButtonsSaveMenuState(mModalPanel.get(), mModalPanelState);
     ButtonsTakeDown(mModalPanel, this);

@@ -440,8 +440,9 @@ void cVYRView3DWin::_SelectTool(Uint32 toolClass, Uint32 toolType, bool closePan
         _SelectDrivableVehicle(toolType);
     else if (toolClass == kView3DDisasterToolClass)
     {
-        if (closePanel)
-            CloseSecondModalPanel();
+        // The disasters are chosen from the item menu panel, which the choice closes.
+        if (closePanel && mModalPanelId == kMenuPanelId)
+            CloseModalPanel();
         SelectDisasterTool(toolType);
     }
     else if (toolClass == kView3DFloraToolClass)
@@ -822,8 +823,7 @@ bool cVYRView3DWin::DoCommand(Uint32 id, const cKWCommandParameters* in, cKWComm
 void cVYRView3DWin::ToggleContourDisplay()
 {
     mContourDisplayOn = !mContourDisplayOn;
-    const cITRNTerrain* terrain =
-        VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain);
+    const cITRNTerrain* terrain = VYRGetCachedCitySubsystemAs<cITRNTerrain>(kVYRSubsystemTerrain);
     cIVYRDecalShadowList* overlays = terrain ? terrain->GetOverlayList() : nullptr;
     if (!overlays)
         return;
