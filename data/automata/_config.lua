@@ -50,6 +50,11 @@ automata_group = {
     group_id = 0x4202,
     class_id = 0xaa222b83
   },
+  -- The airstrip's light airplane, which stands on its runway until the player flies it.
+  light_airplane = {
+    group_id = 0x4306,
+    class_id = 0xcbeb4f62
+  },
   -- The elementary school's bus, a road vehicle that stops to let waiting walkers board.
   school_bus = {
     group_id = 0x4240,

@@ -860,6 +860,11 @@ private:
                 need(6, "sprite <type> <group> <instance> <side> <RRGGBB>");
                 _AddSprite(where, typedKey(), number(4, 1024), colour(5));
             }
+            else if (kind == "marker")
+            {
+                need(6, "marker <type> <group> <instance> <side> <RRGGBB>");
+                _AddMarkerIcon(where, typedKey(), number(4, 1024), colour(5));
+            }
             else if (kind == "pylon")
             {
                 need(6, "pylon <type> <group> <instance> <RRGGBB sign> <RRGGBB mark>");
@@ -2377,6 +2382,52 @@ private:
                 const double cover = 1.0 - clear;
                 const Uint32 alpha = static_cast<Uint32>(std::lround(cover * 255.0));
                 pixels.push_back(alpha << 24 | (rgb & 0xffffff));
+            }
+        _WriteRaw(kArtFile, key, _ShapeTexture(where, key, side, pixels), where);
+        mWritten.push_back({kArtFile, key, where, sWritten::kTexture, {}, side, side});
+    }
+
+    // A marker's icon over what it points out: a round badge of the colour with a darker rim in
+    // a white ring, and under it a white point towards the object, clear around them, its edges
+    // a pixel soft and nothing else see-through, so that it reads crisply at any zoom.
+    void _AddMarkerIcon(const sWhere& where, const cKWPersistResourceKey& key, Uint32 side,
+                        Uint32 rgb)
+    {
+        if (side < 16 || (side & (side - 1)))
+            Refuse(where, "a marker icon's side is a power of two of at least 16");
+        const double s = side;
+        const double centreX = s / 2.0, centreY = s * 0.40;
+        const double ring = s * 0.36, face = ring - std::max(2.0, s / 24.0);
+        const double rimWidth = std::max(1.5, s / 32.0);
+        const double tipY = s - std::max(2.0, s / 32.0);
+        const auto darker = [](Uint32 c)
+        {
+            return (c >> 16 & 0xff) * 11 / 16 << 16 | (c >> 8 & 0xff) * 11 / 16 << 8 |
+                   (c & 0xff) * 11 / 16;
+        };
+        // Coverage of an edge a pixel wide at distance d inside a border (positive inside).
+        const auto cover = [](double d) { return std::clamp(d + 0.5, 0.0, 1.0); };
+        std::vector<Uint32> pixels;
+        pixels.reserve(static_cast<std::size_t>(side) * side);
+        for (Uint32 y = 0; y < side; ++y)
+            for (Uint32 x = 0; x < side; ++x)
+            {
+                const double u = x + 0.5, v = y + 0.5;
+                const double d = std::hypot(u - centreX, v - centreY);
+                // The point: a triangle from the ring's sides down to the tip.
+                const double half = ring * 0.55 * (tipY - v) / (tipY - centreY);
+                const double point =
+                    v > centreY ? std::min(half - std::fabs(u - centreX), tipY - v) : -1.0;
+                const double outer = std::max(cover(ring - d), cover(point));
+                Uint32 colour = 0xffffff;
+                if (d < face + 0.5)
+                {
+                    const Uint32 inner = d > face - rimWidth ? darker(rgb) : rgb;
+                    const double t = cover(face - d);
+                    colour = t >= 1.0 ? inner : 0xffffff;
+                }
+                const Uint32 alpha = static_cast<Uint32>(std::lround(outer * 255.0));
+                pixels.push_back(alpha == 0 ? 0 : alpha << 24 | colour);
             }
         _WriteRaw(kArtFile, key, _ShapeTexture(where, key, side, pixels), where);
         mWritten.push_back({kArtFile, key, where, sWritten::kTexture, {}, side, side});

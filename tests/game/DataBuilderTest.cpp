@@ -462,6 +462,52 @@ TEST_F(DataBuilder, TheRepositorysSourcesGiveTheRegionsDriftingSpritesTheirPuffs
             EXPECT_NE(shapes[a], shapes[b]) << a << " and " << b;
 }
 
+// The icons that float over what a marker points out, by the marker's kind: each a crisp badge,
+// its middle opaque in the kind's colour inside a white ring, its point below the badge, the
+// corners clear, and no pixel see-through but along an edge: a soft puff blurs on the roads.
+TEST_F(DataBuilder, TheRepositorysSourcesGiveTheMarkersCrispBadgesOfTheirKindsColours)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildRepository());
+    cKWRefPtr<cKWDBSegmentPackedFile> art = Open("Varnholt Art.dat");
+    ASSERT_TRUE(art);
+    const struct
+    {
+        Uint32 instance;
+        Uint32 colour;
+    } kinds[] = {{0x144161a1, 0xf0d040}, {0x144161a2, 0xf08040}, {0x144161a3, 0xe06a30},
+                 {0x2bb12d1f, 0x60b0f0}, {0x4bb0ecf3, 0xa070e0}};
+    for (const auto& kind : kinds)
+    {
+        SCOPED_TRACE(kind.instance);
+        const cKWRefPtr<cVYRTextureImage> texture =
+            ReadTexture(art.get(), cKWPersistResourceKey(kVYRTextureResourceType,
+                                                         kVYRDefaultTextureGroup, kind.instance));
+        ASSERT_TRUE(texture);
+        const cVYRTextureDesc* desc = texture->GetImageInfo();
+        ASSERT_NE(desc, nullptr);
+        ASSERT_EQ(desc->width, 64u);
+        ASSERT_EQ(desc->height, 64u);
+        const auto* texels = static_cast<const Uint32*>(desc->pixels[0]);
+        ASSERT_NE(texels, nullptr);
+        const auto at = [&](Uint32 x, Uint32 y) { return texels[y * 64 + x]; };
+        EXPECT_EQ(at(32, 25), 0xff000000 | kind.colour) << "the badge's middle";
+        EXPECT_EQ(at(32, 25 - 22), 0xffffffffu) << "the white ring above it";
+        EXPECT_EQ(at(32, 56) >> 24, 0xffu) << "the point below it";
+        EXPECT_EQ(at(1, 1) >> 24, 0u);
+        EXPECT_EQ(at(62, 62) >> 24, 0u);
+        size_t soft = 0, solid = 0;
+        for (Uint32 y = 0; y < 64; ++y)
+            for (Uint32 x = 0; x < 64; ++x)
+            {
+                const Uint32 alpha = at(x, y) >> 24;
+                soft += alpha > 0 && alpha < 255;
+                solid += alpha == 255;
+            }
+        EXPECT_GT(solid, 1000u);
+        EXPECT_LT(soft, solid / 8) << "see-through only along the edges";
+    }
+}
+
 // The dispatch markers' signs, by the unit's state, police and fire: a 256-pixel strip whose
 // four frames of 44 pixels each hold a round head of the set's colour on a post, in the rows
 // the sign shows and clear around it, and nothing past the fourth frame or below the sign, so
