@@ -55,6 +55,11 @@ automata_group = {
     group_id = 0x4306,
     class_id = 0xcbeb4f62
   },
+  -- The cargo dock's work boat, moored in front of its quay until the player steers it.
+  work_boat = {
+    group_id = 0x4416,
+    class_id = 0x096e75f5
+  },
   -- The elementary school's bus, a road vehicle that stops to let waiting walkers board.
   school_bus = {
     group_id = 0x4240,

@@ -2971,6 +2971,20 @@ TEST_F(CityItemMenus, TheDrivePanelsMenusListTheDrivableVehiclesAndAChosenOneIsD
     Choose(*menu, 0);
     EXPECT_EQ(situations.started.size(), 1u);
     Click(panel, 0xebfac717);
+    // An aircraft the city cannot hand over says where one comes from, not where a car does.
+    situations.unavailable = {0x4301};
+    const std::string flies = "None flies in the city yet.";
+    keys->Put({kKWTextResourceType, 0x6a231eaa, 0x0bb2e440}, cBytes(flies.begin(), flies.end()));
+    Click(panel, 0xebfac718);
+    menu = OpenMenu();
+    ASSERT_NE(menu, nullptr);
+    menu->DoWinMsg({kKWWinMsgMouseMove, 10, 20, 0});
+    ASSERT_NE(menu->GetHoverItem(), nullptr);
+    EXPECT_FALSE(menu->GetHoverItem()->IsEnabled());
+    const std::string aircraftText = menu->GetHoverItem()->GetDescription().c_str();
+    EXPECT_NE(aircraftText.find(flies), std::string::npos) << aircraftText;
+    EXPECT_EQ(aircraftText.find(reason), std::string::npos) << aircraftText;
+    Click(panel, 0xebfac718);
     situations.unavailable.clear();
     // Without a situation manager the menus are empty.
     gVYRCachedCitySubsystems[kVYRSubsystemCitySituationManager] = nullptr;
