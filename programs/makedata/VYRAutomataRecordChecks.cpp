@@ -16,6 +16,15 @@ constexpr Uint32 kGroupsProperty = 0xaa1dd396;
 constexpr Uint32 kAutomatonModelProperty = 0x09c80416;
 // The exemplar types of the automaton templates: vehicles, pedestrians, aircraft, watercraft.
 constexpr Uint32 kAutomatonExemplarTypes[] = {0x16, 0x17, 0x18, 0x19};
+// The paths the ground kinds follow over the networks: road vehicles the car lanes, walkers the
+// walkways; aircraft fly and boats find their way over the water.
+struct sGroundPaths
+{
+    Uint32 exemplarType;
+    Uint32 pathType;
+    const char* what;
+};
+constexpr sGroundPaths kGroundPaths[] = {{0x16, 1, "car lanes"}, {0x17, 2, "walkways"}};
 // The model type a template may name that the automata load from the common model type.
 constexpr Uint32 kModelType = 0x5ad0e817;
 constexpr Uint32 kFallbackModelType = 0x29a5d1ec;
@@ -60,7 +69,8 @@ bool Refused(size_t record, const sVYRGrowthRecord& at, Uint32 property, const s
 } // namespace
 
 bool VYRCheckAutomataRecords(const std::vector<sVYRGrowthRecord>& records,
-                             const std::set<cKWPersistResourceKey>& models, sVYRGrowthRefusal& out)
+                             const std::set<cKWPersistResourceKey>& models,
+                             const std::set<Uint32>& pathTypes, sVYRGrowthRefusal& out)
 {
     const std::set<Uint32> served = ServedGroups(records);
     for (size_t i = 0; i < records.size(); ++i)
@@ -99,6 +109,15 @@ bool VYRCheckAutomataRecords(const std::vector<sVYRGrowthRecord>& records,
                            "the automaton's model " + Hex(key[1]) + "/" + Hex(key[2]) +
                                " is not in the data set: it would move unseen",
                            out);
+        Uint32 type = 0;
+        GetPropertyUint32(set, kExemplarTypeProperty, type);
+        for (const sGroundPaths& ground : kGroundPaths)
+            if (type == ground.exemplarType && !pathTypes.count(ground.pathType))
+                return Refused(i, record, kExemplarTypeProperty,
+                               std::string("no path set of the data set has ") + ground.what +
+                                   " (paths of transport type " + std::to_string(ground.pathType) +
+                                   "): the automaton would never set out",
+                               out);
     }
     return true;
 }

@@ -3151,6 +3151,8 @@ private:
         const cKWRefPtr<cVYRPathInfo> paths = new cVYRPathInfo;
         if (!VYRReadPathInfoText(*paths, text.data(), text.size(), true))
             Refuse(at, "the path reader refuses the paths");
+        for (const auto& entry : paths->GetPathMap())
+            mPathTypes.insert(entry.first >> 24 & 0xf);
         _WriteRaw(kBaseFile, key, text, at);
         mWritten.push_back({kBaseFile, key, at, sWritten::kRaw, text});
     }
@@ -3686,7 +3688,7 @@ private:
     void _CheckAutomataRecords()
     {
         sVYRGrowthRefusal refusal;
-        if (VYRCheckAutomataRecords(_ReadBackRecords(), _WrittenModels(), refusal))
+        if (VYRCheckAutomataRecords(_ReadBackRecords(), _WrittenModels(), mPathTypes, refusal))
             return;
         if (mReadExemplars[refusal.record].second->fromRow)
             Refuse(mReadExemplars[refusal.record].second->where, refusal.why);
@@ -4148,6 +4150,8 @@ private:
     cKWRefPtr<cKWDBSegmentPackedFile> mFiles[kDataFileCount];
     std::map<std::string, sWhere> mKeys;
     std::vector<sWritten> mWritten;
+    // The transport types of the paths of every path set written.
+    std::set<Uint32> mPathTypes;
     // The instances of the sounds written, by which a grid's clips name them.
     std::set<Uint32> mSoundIds;
     std::vector<sRegionLayout> mRegionLayouts;

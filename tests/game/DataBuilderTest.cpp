@@ -32,8 +32,8 @@
 #include "resdb/cKWPersistResourceManager.h"
 #include "resdb/cKWPixelArea.h"
 #include "simulation/development/VYRBuildingTypes.h"
-#include "simulation/services/cVYRFireProtectionSimulator.h"
 #include "simulation/dispatch/VYRDispatchGroups.h"
+#include "simulation/services/cVYRFireProtectionSimulator.h"
 #include "simulation/services/cVYRPoliceSimulator.h"
 #include "terrain/engine/TRNTerrainTunables.h"
 #include "terrain/view/cTRNShoreWaves.h"
@@ -474,8 +474,11 @@ TEST_F(DataBuilder, TheRepositorysSourcesGiveTheMarkersCrispBadgesOfTheirKindsCo
     {
         Uint32 instance;
         Uint32 colour;
-    } kinds[] = {{0x144161a1, 0xf0d040}, {0x144161a2, 0xf08040}, {0x144161a3, 0xe06a30},
-                 {0x2bb12d1f, 0x60b0f0}, {0x4bb0ecf3, 0xa070e0}};
+    } kinds[] = {{0x144161a1, 0xf0d040},
+                 {0x144161a2, 0xf08040},
+                 {0x144161a3, 0xe06a30},
+                 {0x2bb12d1f, 0x60b0f0},
+                 {0x4bb0ecf3, 0xa070e0}};
     for (const auto& kind : kinds)
     {
         SCOPED_TRACE(kind.instance);
@@ -1649,9 +1652,17 @@ TEST_F(DataBuilder, ACityBuildingItsSimulatorCannotServeFailsTheBuildAtItsLine)
 // A station whose units go out as an automata group no automaton of the data set serves fails
 // the build at its row, as a dispatch of them would send nothing: police cars need the car of
 // peace and the riot van of a disaster, fire engines theirs. An automaton without its model, or
-// whose model the data set lacks, fails at its line.
+// whose model the data set lacks, and a road vehicle whose data set lays no car lanes, fail at
+// their line.
 TEST_F(DataBuilder, AnAutomatonTheDispatchOrTheManagersCannotTakeFailsTheBuildAtItsLine)
 {
+    // A straight piece's path set: a car lane each way, or a walkway each side alone.
+    const std::string kLanes = "VYRPATHS\n1.0\n2\n0\n"
+                               "1\n0\n1\n3\n2\n-2,8,0\n-2,-8,0\n"
+                               "1\n0\n3\n1\n2\n2,-8,0\n2,8,0\n";
+    const std::string kWalkways = "VYRPATHS\n1.0\n2\n0\n"
+                                  "2\n0\n1\n3\n2\n-6,8,0\n-6,-8,0\n"
+                                  "2\n1\n3\n1\n2\n6,-8,0\n6,8,0\n";
     const std::string columns = "instance name groups cells height model colour cost upkeep ";
     const std::string policeRow = "0x5a4e7001 \"A\" 0x1500 2x2 12 block 808080 100 10 320 100 2 "
                                   "\"Text\"\n";
@@ -1667,7 +1678,11 @@ TEST_F(DataBuilder, AnAutomatonTheDispatchOrTheManagersCannotTakeFailsTheBuildAt
                 "0x09c80416:{\"AutomataModel\"}=Uint32:3:{0x5ad0e817,0x5a4e0004,0x5a4e7003}");
         return ExemplarText(lines);
     };
-    const std::string box = "box 0x5a4e0004 0x5a4e7003 5 10 4 1c2f6e\n";
+    // The car lanes the vehicles drive, and a path set of walkways alone.
+    const std::string box = "box 0x5a4e0004 0x5a4e7003 5 10 4 1c2f6e\n"
+                            "paths 0x4b00 lanes.txt\n";
+    const std::string walkways = "box 0x5a4e0004 0x5a4e7003 5 10 4 1c2f6e\n"
+                                 "paths 0x4b00 walkways.txt\n";
     const struct
     {
         const char* name;
@@ -1687,6 +1702,9 @@ TEST_F(DataBuilder, AnAutomatonTheDispatchOrTheManagersCannotTakeFailsTheBuildAt
          automaton(0x4228, false), "", "src/car.txt:1: ", "no model"},
         {"an automaton whose model is not in the data set", "exemplar 0x5a4e0005 0x1 car.txt\n",
          automaton(0x4228, true), "", "src/car.txt:6: ", "not in the data set"},
+        {"a road vehicle without car lanes to drive",
+         "exemplar 0x5a4e0005 0x1 car.txt\n" + walkways, automaton(0x4228, true), "",
+         "src/car.txt:4: ", "car lanes"},
     };
     for (const auto& c : cases)
     {
@@ -1695,6 +1713,8 @@ TEST_F(DataBuilder, AnAutomatonTheDispatchOrTheManagersCannotTakeFailsTheBuildAt
         Write(root / "src/t.txt", columns + "radius strength cars text\n" + policeRow);
         Write(root / "src/car.txt", c.car);
         Write(root / "src/van.txt", c.van);
+        Write(root / "src/lanes.txt", kLanes);
+        Write(root / "src/walkways.txt", kWalkways);
         Write(root / "src/manifest.txt", c.manifest);
         sVYRDataBuild build{(root / "src").string(), (root / "out").string(), ""};
         std::string failure;
@@ -1708,6 +1728,7 @@ TEST_F(DataBuilder, AnAutomatonTheDispatchOrTheManagersCannotTakeFailsTheBuildAt
     Write(root / "src/t.txt", columns + "radius strength cars text\n" + policeRow);
     Write(root / "src/car.txt", automaton(0x4228, true));
     Write(root / "src/van.txt", automaton(0x4207, true));
+    Write(root / "src/lanes.txt", kLanes);
     Write(root / "src/manifest.txt", "civic police t.txt\nexemplar 0x5a4e0005 0x1 car.txt\n"
                                      "exemplar 0x5a4e0005 0x2 van.txt\n" +
                                          box);
