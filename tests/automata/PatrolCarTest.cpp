@@ -1,4 +1,3 @@
-#include "tests/effects/DisasterLayerDefaults.h"
 #include "automata/cVYRAutomataModuleDirector.h"
 #include "automata/controllers/cVYRAutomataControllerTemplate.h"
 #include "automata/controllers/cVYRAutomataGenerator.h"
@@ -14,6 +13,7 @@
 #include "tests/automata/PedestrianStandIns.h"
 #include "tests/city/DirectorCOM.h"
 #include "tests/city/ScratchSaveFile.h"
+#include "tests/effects/DisasterLayerDefaults.h"
 #include "tests/simulation/PoliceStandIn.h"
 
 #include <gtest/gtest.h>
