@@ -42,7 +42,7 @@ constexpr Uint32 kVYRDispatchRefusedWater = 0x4a54ed21;
 constexpr Uint32 kVYRDispatchRefusedAllOut = 0x4a54ed22;
 constexpr Uint32 kVYRDispatchRefusedNoVehicle = 0x4a54ed23;
 constexpr Uint32 kVYRDispatchRefusedNoRoad = 0x4a54ed24;
-// The dispatch tool's own: the click found no ground of the city.
+// A point off the city, or a click that finds no ground of it.
 constexpr Uint32 kVYRDispatchRefusedOffCity = 0x4a54ed25;
 
 // Sends emergency units to points of the city through the registered sources, and shows a

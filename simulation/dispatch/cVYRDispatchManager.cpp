@@ -174,6 +174,14 @@ bool cVYRDispatchManager::_CanDispatchAt(Uint32 type, Float32 x, Float32 z, bool
 {
     cIVYRDispatchSource* source = GetDispatchSource(type);
     mRefusal = 0;
+    Sint32 cellX = 0, cellZ = 0;
+    if (mpCity)
+        mpCity->WorldToCell(x, z, cellX, cellZ);
+    if (mpCity && !mpCity->IsCellInCity(cellX, cellZ))
+    {
+        mRefusal = kVYRDispatchRefusedOffCity;
+        return false;
+    }
     if (source && source->CanDispatchAt(x, z, &allBusy))
         return true;
     // A source with units refuses only a point whose ground lies under the water.
