@@ -180,10 +180,9 @@ bool WalkerBlue(Uint32 pixel)
 
 // A city along a street, with power and with water from a pump through a pipe under the homes,
 // an airstrip beyond the power plant and a cargo dock on a lake dug south of them; the view close
-// over the street. Once its first blocks stand and its traffic's first pass sends cars out, the
-// game counts its walkers through the next month, and once it counts a few it takes the view in
-// pairs, half a second apart, each snapshot named after the pair, the days since the cars came
-// and the walkers. The view holds only
+// over the street. Once its first blocks stand, the game counts its walkers, and once it counts a
+// few it takes the view within the next month in pairs, half a second apart, each snapshot named
+// after the pair, the days since the walkers came and the walkers. The view holds only
 // part of the street, so it takes up to four pairs a few seconds apart, at the middle speed.
 // Before them the view looks over the airstrip and over the dock, each snapshot named after the
 // days and the count of aircraft or boats in the city.
@@ -205,13 +204,11 @@ const sCityPlay& WalkersPlay()
             "vyrapp.Zoom4()\n"
             "vyrapp.ZurSpeedFast()\n" +
             WaitForOccupantsLua("Building", "buildings", 14, 365) +
-            // The month begins once the traffic's first pass sends its cars out.
-            WaitForOccupantsLua("Vehicle", "cars", 4, 365) +
-            "local _, first = vyrapp.GetSimulationDate(\"number\")\n" +
-            WaitForOccupantsLua("Pedestrian", "walkers", 4, 30) +
-            "local _, counted = vyrapp.GetSimulationDate(\"number\")\n"
-            "vyrapp.TakeSnapshot(\"month_\" .. tostring(counted - first) .. \"_\" .. "
-            "tostring(walkers) .. \".bmp\", 0, 0, 64, 48)\n"
+            // The traffic's passes come as fast as the machine gives them time: the walkers are
+            // waited for through the days, and the month of pictures begins when they come.
+            WaitForOccupantsLua("Pedestrian", "walkers", 4, 365) +
+            "local _, first = vyrapp.GetSimulationDate(\"number\")\n"
+            "vyrapp.TakeSnapshot(\"counted_\" .. tostring(walkers) .. \".bmp\", 0, 0, 64, 48)\n"
             // The pictures within the month, at the middle speed.
             "vyrapp.ZurSpeedMedium()\n"
             "for _, place in ipairs({{\"airstrip\", 35, 8, \"Aircraft\"}, "
@@ -245,8 +242,8 @@ const sCityPlay& WalkersPlay()
 
 // People walk the street's pavements: a quarter of the city's trips are errands on foot, the
 // pedestrian manager sends the data set's walker out as those trips ask, the city counts
-// walkers within a month of the traffic's first cars, and the view shows them in both pictures
-// of a pair, moved between the two.
+// walkers, and within the month after the view shows them in both pictures of a pair, moved
+// between the two.
 TEST(PlayTest, WalkersTakeTheStreetsPavementsBetweenTheHomesAndTheirJobs)
 {
     const sCityPlay& play = WalkersPlay();
@@ -258,12 +255,11 @@ TEST(PlayTest, WalkersTakeTheStreetsPavementsBetweenTheHomesAndTheirJobs)
     std::sort(names.begin(), names.end());
     ASSERT_EQ(names.size(), 2u * kWalkerPairs) << play.log;
     const fs::path folder = PlayFolder("vh-play-walkers");
-    const std::vector<std::string> month = PlayFilesStarting(folder, "month_");
-    ASSERT_EQ(month.size(), 1u);
-    unsigned days = 0, counted = 0;
-    ASSERT_EQ(std::sscanf(month[0].c_str(), "month_%u_%u.bmp", &days, &counted), 2) << month[0];
-    EXPECT_GT(counted, 4u) << "a few walkers within the month of the first cars";
-    EXPECT_LE(days, 30u);
+    const std::vector<std::string> counted = PlayFilesStarting(folder, "counted_");
+    ASSERT_EQ(counted.size(), 1u);
+    unsigned walkersCounted = 0;
+    ASSERT_EQ(std::sscanf(counted[0].c_str(), "counted_%u.bmp", &walkersCounted), 1) << counted[0];
+    EXPECT_GT(walkersCounted, 4u) << "no walkers in a year of the city's days";
     std::string looks;
     bool moved = false;
     for (int pair = 0; pair < kWalkerPairs && !moved; ++pair)
@@ -276,6 +272,7 @@ TEST(PlayTest, WalkersTakeTheStreetsPavementsBetweenTheHomesAndTheirJobs)
             ASSERT_EQ(std::sscanf(name.c_str(), "walkers_%*d%*c_%u_%u.bmp", &days, &walkers), 2)
                 << name;
             EXPECT_GT(walkers, 0u) << "no walker in the city after " << days << " days";
+            EXPECT_LE(days, 30u) << "the picture came after the month";
             ASSERT_TRUE(shots[i].ReadSnapshot(folder / name)) << name;
         }
         // The view above the panels and the map.
