@@ -416,9 +416,12 @@ bool cVYRFireDisasterManager::DoMessage(cIKWMessage* message)
             return true;
         case kVYRMessageZurNewDay:
         {
+            // Only the days nobody fights a fire count: at the fastest speed a month passes in
+            // seconds, before an engine sent to it has come, and a fire being fought goes out
+            // by its steps.
             std::vector<cKWRefPtr<cVYRFireOccupant>> old;
             for (sFire& fire : mFires)
-                if (++fire.days >= mTuning.maximumDays)
+                if (fire.occupant->GetResponderWeight() == 0 && ++fire.days >= mTuning.maximumDays)
                     old.push_back(fire.occupant);
             for (const cKWRefPtr<cVYRFireOccupant>& occupant : old)
                 _End(occupant.get(), eEnd::kBurntDown);

@@ -10,11 +10,24 @@
 #include "render/view/cVYRViewTransform.h"
 #include "simulation/cIVYRTrafficNetworkMap.h"
 
+#include <algorithm>
 #include <cmath>
 
 Uint32 VYRCrewDispatchState(const cIVYRAutomaton* vehicle)
 {
     return vehicle ? vehicle->GetCategoryCode() : 0;
+}
+
+void VYRCrewEventPoint(cIVYRAutomaton& vehicle, Float32 (&point)[3])
+{
+    cKWRefPtr<cIVYRGroundAutomaton> ground;
+    const Float32* event = nullptr;
+    if (vehicle.QueryInterface(kVYRGroundAutomatonIID, ground.AsPPVoid()) && ground)
+        event = ground->GetDestinationPoint();
+    if (event)
+        std::copy(event, event + 3, point);
+    else
+        vehicle.GetDestination(point);
 }
 
 cIVYRNetworkOccupant* VYRCrewVehiclePiece(cIVYRAutomaton* vehicle)

@@ -13,6 +13,9 @@ constexpr Uint8 kVYRCrewLevelBelowAll = 3;
 
 // The vehicle's dispatch state; 0 without a vehicle.
 Uint32 VYRCrewDispatchState(const cIVYRAutomaton* vehicle);
+// Where the vehicle was sent: an emergency vehicle's event, not the point on the road it
+// drives to; the automaton's destination for any other.
+void VYRCrewEventPoint(cIVYRAutomaton& vehicle, Float32 (&point)[3]);
 // The network piece the vehicle drives on, or null.
 cIVYRNetworkOccupant* VYRCrewVehiclePiece(cIVYRAutomaton* vehicle);
 // The first index whose threshold the value reaches, else 3; a NaN value reaches none.

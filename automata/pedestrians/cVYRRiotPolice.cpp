@@ -122,7 +122,7 @@ void cVYRRiotPolice::DeployAtVehicle()
         Float32 p[3];
         Float32 d[3];
         car->GetPosition(p);
-        car->GetDestination(d);
+        VYRCrewEventPoint(*car, d);
         for (int i = 0; i < 3; ++i)
             d[i] -= p[i];
         const Float32 length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);

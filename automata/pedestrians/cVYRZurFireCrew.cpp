@@ -214,7 +214,7 @@ void cVYRZurFireCrew::DeployAtVehicle()
         }
         else
         {
-            truck->GetDestination(q);
+            VYRCrewEventPoint(*truck, q);
             const Float32 length = CrewDistance(q, p);
             if (length > 0.00001f)
                 for (int i = 0; i < 3; ++i)
@@ -500,7 +500,7 @@ bool cVYRZurFireCrew::FindTarget(const Float32* hosePoint)
     if (mVehicle)
     {
         Float32 destination[3];
-        mVehicle->GetDestination(destination);
+        VYRCrewEventPoint(*mVehicle, destination);
         const Float32 length = CrewDistance(destination, c);
         if (length > 0.0f)
             for (int i = 0; i < 3; ++i)

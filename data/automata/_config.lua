@@ -38,11 +38,27 @@ automata_group = {
     group_id = 0x4228,
     class_id = 0x4a222b98
   },
+  -- The police station's riot vans, which the station sends instead while a disaster is on:
+  -- at the spot each puts an officer on foot into the street.
+  riot_van = {
+    group_id = 0x4207,
+    class_id = 0x4a222b98
+  },
   -- The fire station's engines, which the station sends to a fire or wherever else the player
   -- dispatches them.
   fire_engine = {
     group_id = 0x4202,
     class_id = 0xaa222b83
+  },
+  -- The airstrip's light airplane, which stands on its runway until the player flies it.
+  light_airplane = {
+    group_id = 0x4306,
+    class_id = 0xcbeb4f62
+  },
+  -- The cargo dock's work boat, moored in front of its quay until the player steers it.
+  work_boat = {
+    group_id = 0x4416,
+    class_id = 0x096e75f5
   },
   -- The elementary school's bus, a road vehicle that stops to let waiting walkers board.
   school_bus = {

@@ -500,9 +500,12 @@ private:
     // The mission panel: the vehicle menus, the emergency call and the offer markers' switch.
     void _OnMissionPanelButton(cIKWWin* source, const KWWinMsg& msg);
     void _OpenVehicleMenu(cIKWWin* source, Uint32 button, cIVYRAutomataManager* manager,
-                          std::array<Uint32, 2>* state);
-    // The manager's templates a player may drive; empty without a city situation manager.
-    cKWRefPtr<cVYRWinButtonMenu> _CollectDrivableItems(cIVYRAutomataManager* manager);
+                          Uint32 notice, std::array<Uint32, 2>* state);
+    // The manager's templates a player may drive; empty without a city situation manager. One
+    // the city cannot hand over is offered greyed, its description followed by the notice text
+    // that says where one of the manager's kind comes from.
+    cKWRefPtr<cVYRWinButtonMenu> _CollectDrivableItems(cIVYRAutomataManager* manager,
+                                                       Uint32 notice);
     // The drivable vehicle whose model instance is the type: the player drives one of its kind.
     // False when no manager offers it or none of its kind could be handed over.
     bool _SelectDrivableVehicle(Uint32 toolType);

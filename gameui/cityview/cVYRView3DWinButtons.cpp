@@ -251,7 +251,11 @@ constexpr Uint32 kButtonsTextGroup = 0x6a231eaa;
 constexpr Uint32 kButtonsUniqueText = 0x0a765619;
 // Why a vehicle of the menus cannot be had: none drives the city, and none can be put on the
 // network beside a building it comes from.
+// Where a vehicle, an aircraft or a boat of the drive panel's menus comes from, said beside one
+// the city cannot hand over yet.
 constexpr Uint32 kButtonsNoVehicleText = 0x0bb2e43f;
+constexpr Uint32 kButtonsNoAircraftText = 0x0bb2e440;
+constexpr Uint32 kButtonsNoWatercraftText = 0x0bb2e441;
 
 // The first of the localised text, the string and the exemplar's name.
 bool ButtonsItemText(const cIKWPropertyHolder* set, Uint32 keyProperty, Uint32 property,
@@ -466,8 +470,9 @@ void cVYRView3DWin::OpenMenuPanel(Uint32 layout, cIKWWin* source, Uint32 button,
 
 void cVYRView3DWin::CloseModalPanel()
 {
-    // A menu opened from the panel goes with it.
-    if (mModalPanel)
+    // A menu opened from the panel goes with it; the item menu panel opens none, and the
+    // emergency panel open beside it stays.
+    if (mModalPanel && mModalPanelId != kMenuPanelId)
         CloseSecondModalPanel();
     ButtonsSaveMenuState(mModalPanel.get(), mModalPanelState);
     ButtonsTakeDown(mModalPanel, this);
@@ -607,8 +612,12 @@ void cVYRView3DWin::_OnMissionPanelButton(cIKWWin* source, const KWWinMsg& msg)
                 button == kButtonsVehicleMenu    ? kVYRSubsystemVehicleManager
                 : button == kButtonsAircraftMenu ? kVYRSubsystemAircraftManager
                                                  : kVYRSubsystemWatercraftManager;
+            const Uint32 notice = button == kButtonsVehicleMenu    ? kButtonsNoVehicleText
+                                  : button == kButtonsAircraftMenu ? kButtonsNoAircraftText
+                                                                   : kButtonsNoWatercraftText;
             _OpenVehicleMenu(source, button,
-                             VYRGetCachedCitySubsystemAs<cIVYRAutomataManager>(which), nullptr);
+                             VYRGetCachedCitySubsystemAs<cIVYRAutomataManager>(which), notice,
+                             nullptr);
             return;
         }
         case kButtonsMissionPanelButton:
@@ -635,15 +644,16 @@ void cVYRView3DWin::_OnMissionPanelButton(cIKWWin* source, const KWWinMsg& msg)
 }
 
 void cVYRView3DWin::_OpenVehicleMenu(cIKWWin* source, Uint32 button, cIVYRAutomataManager* manager,
-                                     std::array<Uint32, 2>* state)
+                                     Uint32 notice, std::array<Uint32, 2>* state)
 {
     // Each menu's id is its own, so its button closes it again.
     const Uint32 menuId = button + kButtonsVehicleMenuOffset;
-    const cKWRefPtr<cVYRWinButtonMenu> list = _CollectDrivableItems(manager);
+    const cKWRefPtr<cVYRWinButtonMenu> list = _CollectDrivableItems(manager, notice);
     _OpenItemMenu(menuId, source, button, list.get(), kButtonsVehicleMenuFrame, state);
 }
 
-cKWRefPtr<cVYRWinButtonMenu> cVYRView3DWin::_CollectDrivableItems(cIVYRAutomataManager* manager)
+cKWRefPtr<cVYRWinButtonMenu> cVYRView3DWin::_CollectDrivableItems(cIVYRAutomataManager* manager,
+                                                                  Uint32 notice)
 {
     cKWRefPtr<cVYRWinButtonMenu> list(new cVYRWinButtonMenu());
     auto* situations =
@@ -671,9 +681,9 @@ cKWRefPtr<cVYRWinButtonMenu> cVYRView3DWin::_CollectDrivableItems(cIVYRAutomataM
         const bool available = situations->CanDriveKinds({record.mOccupantGroupId});
         if (!available)
         {
-            cPXString notice;
-            cVYRLocalizedString::Load(notice, kButtonsTextGroup, kButtonsNoVehicleText, nullptr);
-            ButtonsAppendNotice(description, notice);
+            cPXString reason;
+            cVYRLocalizedString::Load(reason, kButtonsTextGroup, notice, nullptr);
+            ButtonsAppendNotice(description, reason);
         }
         cKWRefPtr<cVYRButtonMenuItem> item(new cVYRButtonMenuItem());
         item->command = kVYRDrivableToolClass;

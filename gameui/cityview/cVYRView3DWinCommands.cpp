@@ -440,8 +440,9 @@ void cVYRView3DWin::_SelectTool(Uint32 toolClass, Uint32 toolType, bool closePan
         _SelectDrivableVehicle(toolType);
     else if (toolClass == kView3DDisasterToolClass)
     {
-        if (closePanel)
-            CloseSecondModalPanel();
+        // The disasters are chosen from the item menu panel, which the choice closes.
+        if (closePanel && mModalPanelId == kMenuPanelId)
+            CloseModalPanel();
         SelectDisasterTool(toolType);
     }
     else if (toolClass == kView3DFloraToolClass)

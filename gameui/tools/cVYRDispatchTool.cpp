@@ -156,8 +156,31 @@ void cVYRDispatchTool::_RefreshToolTip()
     const Uint32 free = manager ? manager->CountAvailableUnits(mKind) : 0;
     const cVYRLocalizedString format(kTextGroup, kFreeUnitsFormat, false);
     mToolTip = PXFillCount(format.ToChar(), free).c_str();
+    mbRefusalShown = false;
     if (cIVYRView3DWin* view = GetView())
         view->SetToolTip(kToolTipId, 0, nullptr, &mToolTip, 0);
+}
+
+void cVYRDispatchTool::_ShowRefusal(Uint32 text)
+{
+    if (text == 0)
+        return;
+    cVYRLocalizedString::Load(mToolTip, kTextGroup, text, nullptr);
+    mbRefusalShown = true;
+    if (cIVYRView3DWin* view = GetView())
+        view->SetToolTip(kToolTipId, 0, nullptr, &mToolTip, 0);
+}
+
+bool cVYRDispatchTool::_Send(const Float32 (&point)[3])
+{
+    cIVYRDispatchManager* manager = _Manager();
+    if (mKind == kNoKind || !manager)
+        return false;
+    const bool sent = manager->CanDispatch(mKind, point[0], point[2]) &&
+                      manager->Dispatch(mKind, point[0], point[2]) != 0;
+    if (!sent)
+        _ShowRefusal(manager->GetRefusal());
+    return sent;
 }
 
 void cVYRDispatchTool::_HoverPylon(cIVYRPylonOccupant* pylon)
@@ -202,10 +225,8 @@ bool cVYRDispatchTool::_DropHeldPylon()
         manager->SetSelectedPylon(nullptr);
         return false;
     }
-    bool sent = false;
     // The dispatch goes out while the pylon is still held, so that its unit is the one sent.
-    if (mKind != kNoKind && manager->CanDispatch(mKind, position[0], position[2]))
-        sent = manager->Dispatch(mKind, position[0], position[2]) != 0;
+    const bool sent = _Send(position);
     manager->SetSelectedPylon(nullptr);
     return sent;
 }
@@ -269,6 +290,8 @@ bool cVYRDispatchTool::OnMouseMove(Sint32 x, Sint32 y, Uint32 flags)
         return true;
     const bool valid =
         !(flags & kFlagControl) && manager && manager->CanDispatch(mKind, point[0], point[2]);
+    if (valid && mbRefusalShown)
+        _RefreshToolTip();
     if (!held)
         return true;
     if (valid)
@@ -324,7 +347,10 @@ bool cVYRDispatchTool::OnMouseDown(Sint32 x, Sint32 y, Uint32 flags)
     }
     Float32 point[3] = {0.0f, 0.0f, 0.0f};
     if (!VYRPylonGroundUnder(view, px, py, point))
+    {
+        _ShowRefusal(kVYRDispatchRefusedOffCity);
         return false;
+    }
     if (held)
     {
         if (cIVYROccupant* occupant = held->GetOccupant())
@@ -332,9 +358,7 @@ bool cVYRDispatchTool::OnMouseDown(Sint32 x, Sint32 y, Uint32 flags)
         _DropHeldPylon();
         return false;
     }
-    if (mKind == kNoKind || !manager->CanDispatch(mKind, point[0], point[2]))
-        return false;
-    return manager->Dispatch(mKind, point[0], point[2]) != 0;
+    return _Send(point);
 }
 
 // ---- Messages

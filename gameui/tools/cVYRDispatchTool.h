@@ -78,6 +78,10 @@ private:
     cIVYRDispatchManager* _Manager() const;
     cIVYRAutomataManager* _Vehicles() const;
     void _RefreshToolTip();
+    // Sends a unit of the tool's kind to the point; on a refusal the tool tip says why.
+    bool _Send(const Float32 (&point)[3]);
+    // The tool tip says why no unit went, until the mouse rests on a spot a unit may go to.
+    void _ShowRefusal(Uint32 text);
     void _HoverPylon(cIVYRPylonOccupant* pylon);
     void _EndHover();
     // Sets the held pylon down where it stands: a recall on its home building, else a new
@@ -94,6 +98,7 @@ private:
     Uint32 mDispatchCursor = 0;
     cKWRefPtr<cIVYRPylonOccupant> mpHovered;
     cPXString mToolTip;
+    bool mbRefusalShown = false;
     bool mbActive = false;
     cKWRefPtr<cVYRDispatchPylonFilter> mpFilter;
     sVYRPylonStore mStored;

@@ -106,7 +106,6 @@ std::string Hex(Uint32 value)
     return text;
 }
 
-
 bool AnyOf(const std::vector<Uint32>& groups, const std::vector<Uint32>& of)
 {
     return std::any_of(of.begin(), of.end(),

@@ -132,7 +132,15 @@ const std::vector<sKind>& Kinds()
           {"capacity", 0xe90e25a3, "TransferCapacity", eValue::kFloat32}},
          {{0xe90e25a2, "{\"TransferWeightFactor\"}=Float32:0:{1}"}}},
         // A port's upkeep is its stage's, which the port developer books: the row gives none.
-        {"port", 0, 0, 0, {}, {}},
+        // An airport may keep an airplane of a kind (1 to 5) on its lot, and a seaport a boat
+        // moored at its quay.
+        {"port",
+         0,
+         0,
+         0,
+         {{"aircraft", 0x0bfa15a5, "LotAircraft", eValue::kUint8},
+          {"berth", 0x4c18336d, "BerthBoat", eValue::kUint8}},
+         {}},
         // A landmark draws people to the homes and shops around it as far as its department
         // funds it: the effect is its strength and its reach in cells.
         {"landmark",

@@ -38,6 +38,7 @@
 #include "networks/rules/NetworkTypeRules.h"
 #include "networks/rules/cVYRTransmogrifyRuleSet.h"
 #include "platform/PXPlatformConverter.h"
+#include "programs/makedata/VYRAutomataRecordChecks.h"
 #include "programs/makedata/VYRBoxModel.h"
 #include "programs/makedata/VYRCivicRecordChecks.h"
 #include "programs/makedata/VYRCivicTable.h"
@@ -858,6 +859,11 @@ private:
             {
                 need(6, "sprite <type> <group> <instance> <side> <RRGGBB>");
                 _AddSprite(where, typedKey(), number(4, 1024), colour(5));
+            }
+            else if (kind == "marker")
+            {
+                need(6, "marker <type> <group> <instance> <side> <RRGGBB>");
+                _AddMarkerIcon(where, typedKey(), number(4, 1024), colour(5));
             }
             else if (kind == "pylon")
             {
@@ -2381,6 +2387,52 @@ private:
         mWritten.push_back({kArtFile, key, where, sWritten::kTexture, {}, side, side});
     }
 
+    // A marker's icon over what it points out: a round badge of the colour with a darker rim in
+    // a white ring, and under it a white point towards the object, clear around them, its edges
+    // a pixel soft and nothing else see-through, so that it reads crisply at any zoom.
+    void _AddMarkerIcon(const sWhere& where, const cKWPersistResourceKey& key, Uint32 side,
+                        Uint32 rgb)
+    {
+        if (side < 16 || (side & (side - 1)))
+            Refuse(where, "a marker icon's side is a power of two of at least 16");
+        const double s = side;
+        const double centreX = s / 2.0, centreY = s * 0.40;
+        const double ring = s * 0.36, face = ring - std::max(2.0, s / 24.0);
+        const double rimWidth = std::max(1.5, s / 32.0);
+        const double tipY = s - std::max(2.0, s / 32.0);
+        const auto darker = [](Uint32 c)
+        {
+            return (c >> 16 & 0xff) * 11 / 16 << 16 | (c >> 8 & 0xff) * 11 / 16 << 8 |
+                   (c & 0xff) * 11 / 16;
+        };
+        // Coverage of an edge a pixel wide at distance d inside a border (positive inside).
+        const auto cover = [](double d) { return std::clamp(d + 0.5, 0.0, 1.0); };
+        std::vector<Uint32> pixels;
+        pixels.reserve(static_cast<std::size_t>(side) * side);
+        for (Uint32 y = 0; y < side; ++y)
+            for (Uint32 x = 0; x < side; ++x)
+            {
+                const double u = x + 0.5, v = y + 0.5;
+                const double d = std::hypot(u - centreX, v - centreY);
+                // The point: a triangle from the ring's sides down to the tip.
+                const double half = ring * 0.55 * (tipY - v) / (tipY - centreY);
+                const double point =
+                    v > centreY ? std::min(half - std::fabs(u - centreX), tipY - v) : -1.0;
+                const double outer = std::max(cover(ring - d), cover(point));
+                Uint32 colour = 0xffffff;
+                if (d < face + 0.5)
+                {
+                    const Uint32 inner = d > face - rimWidth ? darker(rgb) : rgb;
+                    const double t = cover(face - d);
+                    colour = t >= 1.0 ? inner : 0xffffff;
+                }
+                const Uint32 alpha = static_cast<Uint32>(std::lround(outer * 255.0));
+                pixels.push_back(alpha == 0 ? 0 : alpha << 24 | colour);
+            }
+        _WriteRaw(kArtFile, key, _ShapeTexture(where, key, side, pixels), where);
+        mWritten.push_back({kArtFile, key, where, sWritten::kTexture, {}, side, side});
+    }
+
     // A dispatch marker's strip: a 256-pixel square texture whose four frames, 44 pixels wide
     // side by side, each hold a sign 150 pixels tall on its post, the rest clear. The sign's
     // round head, in the top 50 pixels that the player takes hold of, is of the sign colour with
@@ -3099,6 +3151,8 @@ private:
         const cKWRefPtr<cVYRPathInfo> paths = new cVYRPathInfo;
         if (!VYRReadPathInfoText(*paths, text.data(), text.size(), true))
             Refuse(at, "the path reader refuses the paths");
+        for (const auto& entry : paths->GetPathMap())
+            mPathTypes.insert(entry.first >> 24 & 0xf);
         _WriteRaw(kBaseFile, key, text, at);
         mWritten.push_back({kBaseFile, key, at, sWritten::kRaw, text});
     }
@@ -3579,6 +3633,7 @@ private:
         _CheckBridges();
         _CheckTuningRecords();
         _CheckCivicRecords();
+        _CheckAutomataRecords();
         _CheckGrowthRecords();
         _CheckEventSounds();
         _ReadBackLayouts();
@@ -3618,14 +3673,33 @@ private:
         mReadExemplars.clear();
     }
 
-    // The city's own buildings as their simulators and the panels' building menus take them.
-    void _CheckCivicRecords()
+    // The keys of every model the data set writes.
+    std::set<cKWPersistResourceKey> _WrittenModels() const
     {
-        const std::vector<sVYRGrowthRecord> records = _ReadBackRecords();
         std::set<cKWPersistResourceKey> models;
         for (const sWritten& written : mWritten)
             if (written.key.type == kModelType)
                 models.insert(written.key);
+        return models;
+    }
+
+    // The automata as their managers and the dispatch take them, refused at the record's line,
+    // or at its row for a building of a table.
+    void _CheckAutomataRecords()
+    {
+        sVYRGrowthRefusal refusal;
+        if (VYRCheckAutomataRecords(_ReadBackRecords(), _WrittenModels(), mPathTypes, refusal))
+            return;
+        if (mReadExemplars[refusal.record].second->fromRow)
+            Refuse(mReadExemplars[refusal.record].second->where, refusal.why);
+        _RefuseReadBack(refusal);
+    }
+
+    // The city's own buildings as their simulators and the panels' building menus take them.
+    void _CheckCivicRecords()
+    {
+        const std::vector<sVYRGrowthRecord> records = _ReadBackRecords();
+        const std::set<cKWPersistResourceKey> models = _WrittenModels();
         // Every building-menu button of a layout, by its line there.
         std::vector<sVYRCivicMenu> menus;
         std::vector<sWhere> menuLines;
@@ -4076,6 +4150,8 @@ private:
     cKWRefPtr<cKWDBSegmentPackedFile> mFiles[kDataFileCount];
     std::map<std::string, sWhere> mKeys;
     std::vector<sWritten> mWritten;
+    // The transport types of the paths of every path set written.
+    std::set<Uint32> mPathTypes;
     // The instances of the sounds written, by which a grid's clips name them.
     std::set<Uint32> mSoundIds;
     std::vector<sRegionLayout> mRegionLayouts;

@@ -104,7 +104,6 @@ std::string _Hex(Uint32 value)
     return text;
 }
 
-
 // The array the reader takes; absent is an empty array. An array of another element type is
 // one the reader's accessor gives nothing for.
 template <typename T>

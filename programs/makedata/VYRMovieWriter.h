@@ -109,13 +109,19 @@ struct sFrame
     tBytes bytes;
 
     sFrame() = default;
-    sFrame(Uint32 w, Uint32 h) : width(w), height(h), bytes(std::size_t(w) * 2 * (h + 2 * kMargin), 0) {}
+    sFrame(Uint32 w, Uint32 h)
+        : width(w), height(h), bytes(std::size_t(w) * 2 * (h + 2 * kMargin), 0)
+    {
+    }
 
     std::size_t RowBytes() const { return std::size_t(width) * 2; }
     // The frame's first byte, past the top margin.
     Uint8* Frame() { return bytes.data() + kMargin * RowBytes(); }
     const Uint8* Frame() const { return bytes.data() + kMargin * RowBytes(); }
-    Uint8& At(Uint32 x, Uint32 y, Uint32 byte) { return Frame()[y * RowBytes() + (x / 2) * 4 + byte]; }
+    Uint8& At(Uint32 x, Uint32 y, Uint32 byte)
+    {
+        return Frame()[y * RowBytes() + (x / 2) * 4 + byte];
+    }
 };
 
 // The decoder's clamp into 7-bit samples of a signed value.
@@ -183,7 +189,8 @@ inline tBytes MovedFrame(const sFrame& reference, sFrame& next, Sint32 dx, Sint3
             // give zeros.
             const Uint8* source = reference.Frame() + std::ptrdiff_t(my * 16 + 0) * rowBytes +
                                   std::ptrdiff_t(mx * 8) * 4 + dy * rowBytes + (dx >> 1) * 4;
-            Uint8* out = next.Frame() + std::ptrdiff_t(my * 16) * rowBytes + std::ptrdiff_t(mx * 8) * 4;
+            Uint8* out =
+                next.Frame() + std::ptrdiff_t(my * 16) * rowBytes + std::ptrdiff_t(mx * 8) * 4;
             for (Sint32 i = 0; i < 16; ++i)
                 for (Sint32 k = 0; k < 8; ++k)
                 {
@@ -231,13 +238,15 @@ inline tBytes BlocksClip(Uint32 width, Uint32 height, Uint32 count, Sint32 dx, S
                          Uint32 milliseconds, Uint32 seed, std::vector<sFrame>* frames = nullptr)
 {
     sFrame frame(width, height);
-    const tBytes key = KeyFrame(frame, [seed](Uint32 mx, Uint32 my, Uint32* samples) {
-        const Uint32 n = (mx * 7 + my * 13 + seed * 5) % 11;
-        for (int i = 0; i < 4; ++i)
-            samples[i] = 40 + (n * 17 + Uint32(i) * 9) % 80;
-        samples[4] = 24 + (n * 29) % 80;
-        samples[5] = 24 + (n * 41 + 30) % 80;
-    });
+    const tBytes key = KeyFrame(frame,
+                                [seed](Uint32 mx, Uint32 my, Uint32* samples)
+                                {
+                                    const Uint32 n = (mx * 7 + my * 13 + seed * 5) % 11;
+                                    for (int i = 0; i < 4; ++i)
+                                        samples[i] = 40 + (n * 17 + Uint32(i) * 9) % 80;
+                                    samples[4] = 24 + (n * 29) % 80;
+                                    samples[5] = 24 + (n * 41 + 30) % 80;
+                                });
     tBytes clip = VideoChunk(true, width, height, milliseconds, 8, key);
     if (frames)
         frames->push_back(frame);

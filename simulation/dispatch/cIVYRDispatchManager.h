@@ -35,6 +35,16 @@ struct cVYRDispatchRecord
     cKWRefPtr<cIVYRPylonOccupant> pylon;
 };
 
+// Why the last dispatch asked for sent nothing, as a text of the dispatch tool's group 0x6a231eaa;
+// 0 when it could be made.
+constexpr Uint32 kVYRDispatchRefusedNoUnits = 0x4a54ed20;
+constexpr Uint32 kVYRDispatchRefusedWater = 0x4a54ed21;
+constexpr Uint32 kVYRDispatchRefusedAllOut = 0x4a54ed22;
+constexpr Uint32 kVYRDispatchRefusedNoVehicle = 0x4a54ed23;
+constexpr Uint32 kVYRDispatchRefusedNoRoad = 0x4a54ed24;
+// A point off the city, or a click that finds no ground of it.
+constexpr Uint32 kVYRDispatchRefusedOffCity = 0x4a54ed25;
+
 // Sends emergency units to points of the city through the registered sources, and shows a
 // pylon for every unit of the type the player is about to send.
 class cIVYRDispatchManager : public cIVYRCitySubsystem
@@ -62,4 +72,6 @@ public:
     virtual Uint32 CountAvailableUnits(Uint32 type) = 0;
     // The marker manager that labels the vehicles, no reference added; null while there is none.
     virtual cVYRMarkerManager* GetMarkerManager() = 0;
+    // Why the last CanDispatch or Dispatch refused (kVYRDispatchRefused...), 0 when it did not.
+    virtual Uint32 GetRefusal() const = 0;
 };

@@ -10,6 +10,7 @@
 #include "city/cIVYROccupantManager.h"
 #include "city/cIVYRPylonOccupant.h"
 #include "city/cVYRPylonOccupant.h"
+#include "framework/KWLog.h"
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWMessage.h"
 #include "framework/cIKWMessageServer.h"
@@ -120,9 +121,9 @@ void cVYRDispatchManager::_AddMarker(cVYRDispatchRecord& record, Uint32 kind)
 {
     if (!mpMarkers || !record.automaton)
         return;
-    record.markerHandle = mpMarkers->AddMarker(record.automaton->GetOccupant(), kind,
-                                               static_cast<Sint32>(record.unitNumber & 0xffff),
-                                               nullptr);
+    record.markerHandle =
+        mpMarkers->AddMarker(record.automaton->GetOccupant(), kind,
+                             static_cast<Sint32>(record.unitNumber & 0xffff), nullptr);
 }
 
 void cVYRDispatchManager::_RemoveMarker(cVYRDispatchRecord& record)
@@ -165,16 +166,44 @@ cVYRDispatchRecord* cVYRDispatchManager::_FindRecord(Uint32 id)
 
 bool cVYRDispatchManager::CanDispatch(Uint32 type, Float32 x, Float32 z)
 {
-    cIVYRDispatchSource* source = GetDispatchSource(type);
     bool allBusy = false;
-    return source && source->CanDispatchAt(x, z, &allBusy);
+    return _CanDispatchAt(type, x, z, allBusy);
+}
+
+bool cVYRDispatchManager::_CanDispatchAt(Uint32 type, Float32 x, Float32 z, bool& allBusy)
+{
+    cIVYRDispatchSource* source = GetDispatchSource(type);
+    mRefusal = 0;
+    Sint32 cellX = 0, cellZ = 0;
+    if (mpCity)
+        mpCity->WorldToCell(x, z, cellX, cellZ);
+    if (mpCity && !mpCity->IsCellInCity(cellX, cellZ))
+    {
+        mRefusal = kVYRDispatchRefusedOffCity;
+        return false;
+    }
+    if (source && source->CanDispatchAt(x, z, &allBusy))
+        return true;
+    // A source with units refuses only a point whose ground lies under the water.
+    mRefusal = source && source->GetUnitCount() > 0 ? kVYRDispatchRefusedWater
+                                                    : kVYRDispatchRefusedNoUnits;
+    return false;
 }
 
 Uint32 cVYRDispatchManager::Dispatch(Uint32 type, Float32 x, Float32 z)
 {
-    cIVYRDispatchSource* source = GetDispatchSource(type);
+    const Uint32 id = _Dispatch(type, x, z);
+    if (mRefusal != 0)
+        KWLogInfo("cVYRDispatchManager::Dispatch : no unit of type %u sent to (%g, %g): refusal "
+                  "%08x\n",
+                  type, static_cast<double>(x), static_cast<double>(z), mRefusal);
+    return id;
+}
+
+Uint32 cVYRDispatchManager::_Dispatch(Uint32 type, Float32 x, Float32 z)
+{
     bool allBusy = false;
-    if (!source || !source->CanDispatchAt(x, z, &allBusy))
+    if (!_CanDispatchAt(type, x, z, allBusy))
         return 0;
     cVYRDispatchRecord* record = nullptr;
     if (mpSelectedPylon)
@@ -191,7 +220,10 @@ Uint32 cVYRDispatchManager::Dispatch(Uint32 type, Float32 x, Float32 z)
         }
     }
     else if (allBusy)
+    {
+        mRefusal = kVYRDispatchRefusedAllOut;
         return 0;
+    }
     if (!record)
     {
         cVYRDispatchRecord fresh;
@@ -201,13 +233,18 @@ Uint32 cVYRDispatchManager::Dispatch(Uint32 type, Float32 x, Float32 z)
         fresh.target[1] = _Altitude(x, z);
         fresh.target[2] = z;
         if (!_AssignUnit(fresh))
+        {
+            mRefusal = kVYRDispatchRefusedAllOut;
             return 0;
+        }
         mRecords.push_back(std::move(fresh));
         record = &mRecords.back();
     }
     const Uint32 id = record->id;
     if (_BeginDispatch(*record))
         return id;
+    if (mRefusal == 0)
+        mRefusal = kVYRDispatchRefusedNoUnits;
     EndDispatch(id);
     return 0;
 }
@@ -278,7 +315,10 @@ bool cVYRDispatchManager::_BeginDispatch(cVYRDispatchRecord& record)
     source->GetDispatchParameters(record.station.get(), &group, extra, &flags, point);
     cIVYRAutomataManager* manager = VYRGetAutomataManagerForGroup(mpCity.get(), group);
     if (!manager)
+    {
+        mRefusal = kVYRDispatchRefusedNoVehicle;
         return false;
+    }
     const cVYRAutomatonLocation destination(point);
     auto* listener = static_cast<cIKWMessageTarget*>(this);
     if (!record.automaton)
@@ -286,8 +326,12 @@ bool cVYRDispatchManager::_BeginDispatch(cVYRDispatchRecord& record)
         cIVYRAutomaton* automaton =
             manager->CreateAutomatonFrom(group, cVYRAutomatonLocation(record.station.get()),
                                          destination, flags, 0, extra, kDispatchCreatePriority);
+        // The vehicle is made only with a route from its station.
         if (!automaton)
+        {
+            mRefusal = kVYRDispatchRefusedNoRoad;
             return false;
+        }
         record.automaton = automaton;
         automaton->AddListener(listener);
         automaton->SetUserValue(record.id);
@@ -297,9 +341,9 @@ bool cVYRDispatchManager::_BeginDispatch(cVYRDispatchRecord& record)
         const bool working = vehicle && (vehicle->IsInGroup(kDispatchWorkingGroups[0]) ||
                                          vehicle->IsInGroup(kDispatchWorkingGroups[1]));
         if (mpMarkers)
-            record.markerHandle =
-                mpMarkers->AddMarker(vehicle, working ? kDispatchMarkerWorking : kDispatchMarkerOther,
-                                     automaton->GetShortCode(), nullptr);
+            record.markerHandle = mpMarkers->AddMarker(
+                vehicle, working ? kDispatchMarkerWorking : kDispatchMarkerOther,
+                automaton->GetShortCode(), nullptr);
         if (record.pylon)
             record.pylon->SetNumber(automaton->GetShortCode());
     }

@@ -42,6 +42,7 @@ public:
     Uint32 CountAvailableUnits(Uint32 type) override;
     // Null until _OnInit makes the marker manager.
     cVYRMarkerManager* GetMarkerManager() override { return mpMarkers.get(); }
+    Uint32 GetRefusal() const override { return mRefusal; }
 
     bool DoMessage(cIKWMessage* message) override;
 
@@ -64,6 +65,9 @@ private:
     cVYRDispatchRecord* _FindRecord(Uint32 id);
     bool _AssignUnit(cVYRDispatchRecord& record);
     bool _BeginDispatch(cVYRDispatchRecord& record);
+    // CanDispatch, with the refusal noted.
+    bool _CanDispatchAt(Uint32 type, Float32 x, Float32 z, bool& allBusy);
+    Uint32 _Dispatch(Uint32 type, Float32 x, Float32 z);
     bool _EndDispatch(cVYRDispatchRecord& record);
     void _SetDispatchState(cVYRDispatchRecord& record, Uint32 state);
     void _ReturnPylonToStation(cIVYRDispatchSource* source, cIVYRPylonOccupant* pylon);
@@ -81,6 +85,7 @@ private:
     cKWRefPtr<cIVYRCity> mpCity;
     std::list<cVYRDispatchRecord> mRecords;
     Uint32 mLastId = 0;
+    Uint32 mRefusal = 0;
     cKWRefPtr<cIVYRPylonOccupant> mpSelectedPylon;
     std::vector<cKWRefPtr<cIVYRPylonOccupant>> mShownPylons;
     Uint32 mShownType = kVYRDispatchTypeNone;

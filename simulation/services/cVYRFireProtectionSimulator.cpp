@@ -20,6 +20,7 @@
 #include "simulation/cIVYRBudgetSimulator.h"
 #include "simulation/cIVYRPoliceSimulator.h"
 #include "simulation/cIVYRSimulator.h"
+#include "simulation/dispatch/VYRDispatchGroups.h"
 #include "simulation/dispatch/VYRDispatchUnits.h"
 #include "simulation/dispatch/cVYRFirePlaneDispatchSource.h"
 #include "simulation/frame/VYRGridSpreads.h"
@@ -37,7 +38,7 @@ constexpr Uint32 kFireRadius = 0x08f55dc2;
 constexpr Uint32 kFireTruckCentreValue = 0x29233e9a;
 constexpr Uint32 kFireTruckEdgeValue = 0x29233e9b;
 constexpr Uint32 kFireTruckRadius = 0x29233e9c;
-constexpr Uint32 kFireTruckUnits[3] = {0x08f55dc5, 0x69b425de, 0x69b425dd};
+constexpr Uint32 kFireTruckUnits[3] = {kVYRFireEngineCountProperty, 0x69b425de, 0x69b425dd};
 
 // Tuning.
 constexpr Uint32 kFireTuningType = 0x6534284a;
@@ -59,7 +60,6 @@ constexpr Uint32 kFireCoverageGridID = 0x49d5b8f9;
 constexpr Uint32 kFireAccumulationGridID = 0x89d5b91a;
 constexpr Sint32 kFireCellSize = 2;
 constexpr Sint32 kFireCycleDivisor = 50;
-constexpr Uint32 kFireTruckGroup = 0x4202;
 constexpr Uint32 kFireTruckFlags = 0x11882;
 constexpr const char* kFirePicketController = "striking_fire";
 
@@ -381,7 +381,7 @@ bool cVYRFireProtectionSimulator::GetDispatchParameters(cIVYROccupant*, Uint32* 
                                                         Float32 (&)[3])
 {
     if (group)
-        *group = kFireTruckGroup;
+        *group = kVYRFireEngineGroup;
     extra[0] = extra[1] = extra[2] = 0;
     if (flags)
         *flags = kFireTruckFlags;

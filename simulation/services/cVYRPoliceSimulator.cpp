@@ -22,6 +22,7 @@
 #include "simulation/budget/cVYRDepartmentBudget.h"
 #include "simulation/cIVYRBudgetSimulator.h"
 #include "simulation/cIVYRSimulator.h"
+#include "simulation/dispatch/VYRDispatchGroups.h"
 #include "simulation/dispatch/cVYRPoliceHelicopterDispatchSource.h"
 #include "simulation/frame/VYRGridSpreads.h"
 #include "simulation/frame/VYRSimulatorRecords.h"
@@ -43,7 +44,7 @@ constexpr Uint32 kPoliceRadius = 0x48d71ed2;
 constexpr Uint32 kPoliceCarCentreValue = 0x48d71ed9;
 constexpr Uint32 kPoliceCarEdgeValue = 0x48d71eda;
 constexpr Uint32 kPoliceCarRadius = 0x48d71edb;
-constexpr Uint32 kPoliceCarUnits[3] = {0x48d71ed5, 0x48d71ed8, 0x48d71ed7};
+constexpr Uint32 kPoliceCarUnits[3] = {kVYRPoliceCarCountProperty, 0x48d71ed8, 0x48d71ed7};
 constexpr Uint32 kPoliceJailCapacity = 0x48d71ee0;
 constexpr Uint32 kPoliceJailPrisoners = 0x48d71ee1;
 constexpr Uint32 kPoliceStationRecord = 0x8a70a0b9;
@@ -75,9 +76,6 @@ constexpr Uint32 kPoliceCoverageGridID = 0x49d5bbb9;
 constexpr Uint32 kPoliceAccumulationGridID = 0x49d5bbce;
 constexpr Sint32 kPoliceCellSize = 2;
 constexpr Sint32 kPolicePassesPerCycle = 40;
-constexpr Uint32 kPoliceCarGroup = 0x4228;
-// Sent instead while a disaster is in progress.
-constexpr Uint32 kPoliceRiotGroup = 0x4207;
 constexpr Uint32 kPoliceCarFlags = 0x11882;
 constexpr const char* kPolicePicketController = "striking_police";
 constexpr const char* kPoliceJailbreakController = "jailbreak";
@@ -471,8 +469,8 @@ bool cVYRPoliceSimulator::GetDispatchParameters(cIVYROccupant*, Uint32* group, U
     const auto* disasters =
         VYRGetCachedCitySubsystemAs<cIVYRDisasterLayer>(kVYRSubsystemDisasterLayer);
     if (group)
-        *group =
-            disasters && disasters->IsDisasterInProgress() ? kPoliceRiotGroup : kPoliceCarGroup;
+        *group = disasters && disasters->IsDisasterInProgress() ? kVYRRiotPoliceCarGroup
+                                                                : kVYRPoliceCarGroup;
     extra[0] = extra[1] = extra[2] = 0;
     if (flags)
         *flags = kPoliceCarFlags;

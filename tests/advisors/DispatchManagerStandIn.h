@@ -26,4 +26,5 @@ public:
     cIVYRAutomaton* GetAutomatonForPylon(cIVYRPylonOccupant*) override { return nullptr; }
     Uint32 CountAvailableUnits(Uint32) override { return 0; }
     cVYRMarkerManager* GetMarkerManager() override { return nullptr; }
+    Uint32 GetRefusal() const override { return 0; }
 };

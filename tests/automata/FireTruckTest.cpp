@@ -1,13 +1,12 @@
-#include "tests/effects/DisasterLayerDefaults.h"
+#include "app/cIVYRAnimationTickManager.h"
 #include "automata/pedestrians/cVYRZurFireCrew.h"
 #include "automata/vehicles/cVYRFireTruck.h"
-#include "city/cVYROccupantManager.h"
-#include "effects/cIVYRDisasterLayer.h"
-#include "city/cVYRFireOccupant.h"
-#include "city/cVYRToxicOccupant.h"
-#include "effects/cVYRDisasterLayer.h"
-#include "app/cIVYRAnimationTickManager.h"
 #include "city/VYRCityGlobals.h"
+#include "city/cVYRFireOccupant.h"
+#include "city/cVYROccupantManager.h"
+#include "city/cVYRToxicOccupant.h"
+#include "effects/cIVYRDisasterLayer.h"
+#include "effects/cVYRDisasterLayer.h"
 #include "framework/cKWMessage.h"
 #include "simulation/cIVYRFireProtectionSimulator.h"
 #include "tests/automata/AirplaneStandIns.h"
@@ -15,6 +14,7 @@
 #include "tests/automata/PedestrianStandIns.h"
 #include "tests/city/DirectorCOM.h"
 #include "tests/city/ScratchSaveFile.h"
+#include "tests/effects/DisasterLayerDefaults.h"
 #include "tests/effects/DisasterManagerDefaults.h"
 #include "tests/effects/FireDisasterManagerDefaults.h"
 #include "tests/networks/TestCityView.h"
@@ -352,60 +352,95 @@ TEST_F(cFireTruckTest, OnSceneItFightsTheFireNearItIsDoneAndGoesHomeWhenTheCityH
     EXPECT_EQ(TruckDispatchStates(events), (std::vector<Uint32>{3, 5, 2, 5, 2, 6}));
 }
 
-// The truck at a fire of the city's own disaster layer: its crew lends the fire its weight, the
-// fire gives way step by step until it is out, the house still standing, and with no fire left
-// in the city the truck goes home.
-TEST_F(cFireTruckTest, ItsCrewPutsOutTheCitysOwnFireAndTheTruckGoesHome)
+// Sent to a burning house, the truck's route ends beside the house, past it or short of it,
+// driving either way along the road, the house on either side of it, and the player's click on
+// the house a little off its middle. The truck leaves the road for its scene, its crew takes
+// the fire on, the fire of the city's own disaster layer gives way step by step until it is
+// out with the house standing, and with no fire left in the city the truck goes home.
+TEST_F(cFireTruckTest, ItsCrewPutsOutTheHouseFireWhereverOnTheRoadTheTruckStops)
 {
     cKWRefPtr<cVYRDisasterLayer> layer(static_cast<cVYRDisasterLayer*>(
         static_cast<cIVYRDisasterLayer*>(cVYRDisasterLayer::Create())));
     ASSERT_TRUE(layer->Init());
     truckCity->disasters = layer.get();
     CacheCitySubsystems();
-    cKWRefPtr<cTestOccupant> house(new cTestOccupant(kTruckEvent[0] - 6, kTruckEvent[2] - 6,
-                                                     kTruckEvent[0] + 6, kTruckEvent[2] + 6));
-    house->SetType(kVYROccupantTypeBuilding);
-    house->SetPosition(kTruckEvent[0], 0.0f, kTruckEvent[2]);
-    ASSERT_TRUE(occupants->InsertOccupant(house.get(), 0));
     cKWRefPtr<cIVYRDisasterManager> held;
     held.Attach(layer->GetDisasterManager(kVYRDisasterKindFire));
     auto& fires = *static_cast<cVYRFireDisasterManager*>(held.get());
     sVYRFireTuning tuning;
     tuning.stepMilliseconds = 0.0f;
     fires.SetTuning(tuning);
-    ASSERT_TRUE(fires.StartFireAtBuilding(house.get()));
-    cVYROccupantRefList burning;
-    occupants->GetOccupantsInSectorsOfType(burning, nullptr, nullptr, kVYROccupantTypeFire,
-                                           0xffffffffu);
-    ASSERT_EQ(burning.size(), 1u);
-    cKWRefPtr<cIVYRFireOccupant> fire;
-    ASSERT_TRUE(burning.front()->QueryInterface(kVYRFireOccupantIID, fire.AsPPVoid()));
-    occupants->ReleaseOccupantList(burning);
-
-    // Sent to the house, it arrives beside it.
-    cTestFireTruck& truck = Send();
-    truck.SetDestination(kTruckEvent);
-    truck.Place(kTruckEvent[0] - 4.0f, kTruckEvent[2]);
-    truck.EndTrip();
-    EXPECT_EQ(truck.GetCategoryCode(), kVYRDispatchStateHandlingEvent);
-    cKWRefPtr<cVYRZurFireCrew> crew(truck.GetCrew());
-    ASSERT_TRUE(crew);
-    crew->Update(0, 10.0f);
-    EXPECT_EQ(fire->GetResponderWeight(), 2u) << "the crew found the fire by itself";
     cKWRefPtr<cKWMessage> tick = KWCreateMessage(kVYRMessageAnimationTick);
     tick->SetData(3, std::bit_cast<Uint32>(5000.0f));
-    Uint32 steps = 0;
-    for (; fires.GetBurningFireCount() > 0 && steps < 10; ++steps)
-        fires.DoMessage(tick.get());
-    EXPECT_EQ(steps, 2u) << "100 less 80 a step";
-    EXPECT_EQ(fires.GetBurningFireCount(), 0u);
-    EXPECT_TRUE(occupants->ContainsOccupant(house.get(), true, nullptr, nullptr)) << "saved";
+    // The station's engines work ten cells round them, at full strength.
+    truckCity->protection = &protection;
+    protection.station = station.get();
+    protection.radius = 160.0f;
+    protection.effect = 1.0f;
 
-    crew->Update(0, 10.0f);
-    EXPECT_EQ(truck.GetCategoryCode(), kVYRDispatchStateDone);
-    truck.Update(0, 100.0f);
-    EXPECT_EQ(truck.GetCategoryCode(), kVYRDispatchStateReturningHome);
-    occupants->RemoveOccupant(house.get(), false, 0);
+    // The road runs along row 1: east on the lane at z 20, west on the lane at z 28; the house
+    // stands on cell 5 of row 0 (north) or of row 2 (south).
+    const struct
+    {
+        const char* stop;
+        bool east;
+        Sint32 lastPiece;
+        bool south;
+    } cases[] = {
+        {"beside", true, 5, false},  {"past", true, 7, false},  {"short", true, 3, false},
+        {"beside", true, 5, true},   {"past", true, 7, true},   {"short", true, 3, true},
+        {"beside", false, 5, false}, {"past", false, 3, false}, {"short", false, 6, false},
+        {"beside", false, 5, true},  {"past", false, 3, true},  {"short", false, 6, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.stop << (c.east ? ", heading east" : ", heading west")
+                                        << (c.south ? ", the house south" : ", the house north"));
+        const Float32 houseZ = c.south ? 40.0f : 8.0f;
+        cKWRefPtr<cTestOccupant> house(
+            new cTestOccupant(80.0f, houseZ - 8.0f, 96.0f, houseZ + 8.0f));
+        house->SetType(kVYROccupantTypeBuilding);
+        house->SetPosition(88.0f, 0.0f, houseZ);
+        ASSERT_TRUE(occupants->InsertOccupant(house.get(), 0));
+        ASSERT_TRUE(fires.StartFireAtBuilding(house.get()));
+        ASSERT_EQ(fires.GetBurningFireCount(), 1u);
+        // Where the player clicked: on the house, towards its corner nearer the station.
+        const Float32 click[3] = {84.0f, 0.0f, houseZ + (c.south ? 4.0f : -4.0f)};
+
+        cTestFireTruck& truck = Send();
+        truck.SetTarget(click, station.get());
+        const Float32 lane = c.east ? 20.0f : 28.0f;
+        const Uint32 key = c.east ? PathKey(kGroundCar, 0, 2) : PathKey(kGroundCar, 2, 0);
+        const Sint32 before = c.east ? c.lastPiece - 1 : c.lastPiece + 1;
+        truck.Place(16.0f * static_cast<Float32>(c.east ? c.lastPiece : c.lastPiece + 1), lane);
+        truck.SetFlag(kVYRAutomatonFlagSpecialRoute, true);
+        truck.GetCellRoute().clear();
+        truck.SetPath(&Piece(before, 1), key, nullptr, true);
+        truck.GetPlannedPaths().push_back({&Piece(c.lastPiece, 1), key, 1});
+        ASSERT_TRUE(truck.NextPath());
+        ASSERT_TRUE(truck.TestFlag(kVYRGroundFlagIgnorePaths)) << "it leaves the road";
+        for (int frame = 0; frame < 200 && truck.GetCategoryCode() == kVYRDispatchStateEnRoute;
+             ++frame)
+            truck.Update(0, 50.0f);
+        ASSERT_EQ(truck.GetCategoryCode(), kVYRDispatchStateHandlingEvent);
+        const cKWRefPtr<cVYRZurFireCrew> crew(truck.GetCrew());
+        ASSERT_TRUE(crew) << "a fire within its work radius";
+
+        Uint32 steps = 0;
+        for (; fires.GetBurningFireCount() > 0 && steps < 10; ++steps)
+        {
+            crew->Update(0, 10.0f);
+            fires.DoMessage(tick.get());
+        }
+        EXPECT_EQ(steps, 2u) << "the crew's weight, 80 a step, against the fire's 100";
+        EXPECT_TRUE(occupants->ContainsOccupant(house.get(), true, nullptr, nullptr)) << "saved";
+
+        crew->Update(0, 10.0f);
+        EXPECT_EQ(truck.GetCategoryCode(), kVYRDispatchStateDone);
+        truck.Update(0, 100.0f);
+        EXPECT_EQ(truck.GetCategoryCode(), kVYRDispatchStateReturningHome);
+        occupants->RemoveOccupant(house.get(), false, 0);
+    }
     layer->Shutdown();
     truckCity->disasters = &disasters;
     CacheCitySubsystems();
@@ -422,11 +457,8 @@ TEST_F(cFireTruckTest, SpillsAroundItsCellAreWorkAndItsStationSetsRadiusAndStren
         Sint32 reach;
         Uint8 level;
     } cases[] = {
-        {false, 32.0f, 16.0f, 3, 0},
-        {true, 32.0f, 32.0f, 6, 2},
-        {true, 100.0f, 100.0f, 18, 2},
-        {true, nan, nan, 0, 2},
-        {true, -16.0f, -16.0f, 0, 2},
+        {false, 32.0f, 16.0f, 3, 0}, {true, 32.0f, 32.0f, 6, 2},   {true, 100.0f, 100.0f, 18, 2},
+        {true, nan, nan, 0, 2},      {true, -16.0f, -16.0f, 0, 2},
     };
     truckCity->protection = &protection;
     disasters.spills.total = 1;

@@ -1,4 +1,3 @@
-#include "tests/effects/DisasterLayerDefaults.h"
 #include "automata/cVYRAutomataModuleDirector.h"
 #include "automata/controllers/cVYRAutomataControllerTemplate.h"
 #include "automata/controllers/cVYRAutomataGenerator.h"
@@ -14,6 +13,7 @@
 #include "tests/automata/PedestrianStandIns.h"
 #include "tests/city/DirectorCOM.h"
 #include "tests/city/ScratchSaveFile.h"
+#include "tests/effects/DisasterLayerDefaults.h"
 #include "tests/simulation/PoliceStandIn.h"
 
 #include <gtest/gtest.h>
@@ -411,8 +411,11 @@ TEST_F(cPatrolTest, DuringADisasterAnOfficerGoesToTheEventAndTheCarStays)
 {
     patrolDisasters.underWay = true;
     crime.OpenScenes(3);
+    // The event the car was sent to, not the point on the road it drove to, leads the officer.
     const Float32 event[3] = {100.0f, 0.0f, 140.0f};
-    car->SetDestination(event);
+    const Float32 road[3] = {140.0f, 0.0f, 100.0f};
+    car->SetTarget(event, nullptr);
+    car->SetDestination(road);
     car->PushState(kVYREmergencyStateOnScene, nullptr, -1.0f, false, 0, 0, nullptr);
     car->SetDispatchState(kVYRDispatchStateHandlingEvent);
     EXPECT_EQ(car->StateIds(), std::vector<Uint32>{kVYREmergencyStateOnScene}) << "no arrest";

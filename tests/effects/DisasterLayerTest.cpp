@@ -543,8 +543,9 @@ TEST_F(DisasterLayer, FromItsSpreadingStageAFireSetsFlammableNeighboursAlight)
     }
 }
 
-// However it is fought, a fire burns out within its days.
-TEST_F(DisasterLayer, AFireNeverOutlivesItsDays)
+// A fire nobody fights burns its building down within its days; the days it is fought do not
+// count, and the steps put it out.
+TEST_F(DisasterLayer, AFireUnfoughtBurnsDownWithinItsDaysAndAFoughtOneGoesOut)
 {
     cKWRefPtr<cVYRLot> lot(new cVYRLot(3, 4, 1, 1, 0));
     lotMap.lots = {lot.get()};
@@ -552,14 +553,28 @@ TEST_F(DisasterLayer, AFireNeverOutlivesItsDays)
     tuning.maximumDays = 5;
     cVYRFireDisasterManager& fires = Fires(tuning);
     ASSERT_TRUE(fires.IgniteAt(3, 4, 0, 100));
-    FireOn(building.get())->AdjustResponderWeight(1);
-    for (int day = 1; day < 5; ++day)
+    for (int day = 1; day < 4; ++day)
         Send(kVYRMessageZurNewDay);
-    EXPECT_EQ(fires.GetBurningFireCount(), 1u);
+    FireOn(building.get())->AdjustResponderWeight(1);
+    for (int day = 0; day < 10; ++day)
+        Send(kVYRMessageZurNewDay);
+    EXPECT_EQ(fires.GetBurningFireCount(), 1u) << "fought all the while";
+    FireOn(building.get())->AdjustResponderWeight(-1);
+    Send(kVYRMessageZurNewDay);
+    EXPECT_EQ(fires.GetBurningFireCount(), 1u) << "four days unfought";
     Send(kVYRMessageZurNewDay);
     EXPECT_EQ(fires.GetBurningFireCount(), 0u);
     ASSERT_EQ(demolition.demolished.size(), 1u);
     EXPECT_FALSE(layer->IsDisasterInProgress());
+
+    // Fought, it gives way step by step until it is out and the building stands.
+    demolition.demolished.clear();
+    ASSERT_TRUE(fires.IgniteAt(3, 4, 0, 100));
+    FireOn(building.get())->AdjustResponderWeight(1);
+    for (int step = 0; step < 10 && fires.GetBurningFireCount() > 0; ++step)
+        Step(fires);
+    EXPECT_EQ(fires.GetBurningFireCount(), 0u);
+    EXPECT_TRUE(demolition.demolished.empty()) << "put out, not burnt down";
 }
 
 // The flames are hidden while the city view shows another mode than the city's own, and a

@@ -329,7 +329,8 @@ TEST(PlayTest, TheControlBarsClockTellsTheTimeAndTheMayorPanelShowsTheRatingMete
     const Uint32 night = play.late.At(kClockDialX + 35, kClockDialY + 18);
     EXPECT_TRUE((night & 0xff) > (night >> 16 & 0xff) + 0x20) << std::hex << night;
     const std::vector<bool> earlyTime = ClockTimeLetters(play.mayor);
-    EXPECT_GT(std::count(earlyTime.begin(), earlyTime.end(), true), 10) << "no time beside the dial";
+    EXPECT_GT(std::count(earlyTime.begin(), earlyTime.end(), true), 10)
+        << "no time beside the dial";
     EXPECT_NE(earlyTime, ClockTimeLetters(play.late)) << "the time did not change";
     // The God panel has no meter: the bar's fill where it stands.
     const Uint32 meterX = kClockMeterX + 2, meterY = kClockMeterY + 12;
@@ -401,7 +402,8 @@ struct sCheatPlay
 
 sCheatPlay& CheatPlay()
 {
-    static sCheatPlay play = [] {
+    static sCheatPlay play = []
+    {
         sCheatPlay play;
         sGameRun run{.folderName = "vh-play-cheat",
                      .arguments = " -NetCommandGenerator:on",
@@ -505,7 +507,8 @@ struct sPhotoPlay
 
 sPhotoPlay& PhotoPlay()
 {
-    static sPhotoPlay play = [] {
+    static sPhotoPlay play = []
+    {
         sPhotoPlay play;
         sGameRun run{.folderName = "vh-play-photo", .pointer = true};
         run.lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n";
@@ -1235,16 +1238,36 @@ constexpr std::pair<Uint32, Uint32> kWideMenuUpArrow{950, 930};
 constexpr std::pair<Uint32, Uint32> kWideJustDrive{944, 644};
 constexpr std::pair<Uint32, Uint32> kWideBriefingPage{1120, 610};
 
-// The car's icon in its red, as the menu draws a car that can be had.
+// The car's icon in its red, as the menu draws a car that can be had; the airplane's in its
+// sky blue.
 bool CarIconRed(Uint32 pixel)
 {
     return (pixel >> 16 & 0xff) > 140 && (pixel >> 8 & 0xff) < 100;
 }
+bool AirplaneIconBlue(Uint32 pixel)
+{
+    return (pixel & 0xff) > 150 && (pixel & 0xff) > (pixel >> 16 & 0xff) + 60;
+}
+// The drive panel's Aircraft and Boats buttons beside Cars, and the first rows of their menus,
+// which open as the car menu does beside its button.
+constexpr Uint32 kWideMenuStep = 68;
+constexpr std::pair<Uint32, Uint32> kWideAircraftButton{kWideCarsButton.first + kWideMenuStep,
+                                                        kWideCarsButton.second};
+constexpr std::pair<Uint32, Uint32> kWideBoatsButton{kWideCarsButton.first + 2 * kWideMenuStep,
+                                                     kWideCarsButton.second};
+constexpr std::pair<Uint32, Uint32> kWideAircraftItem{kWideCarItem.first + kWideMenuStep,
+                                                      kWideCarItem.second};
+constexpr std::pair<Uint32, Uint32> kWideBoatItem{kWideCarItem.first + 2 * kWideMenuStep,
+                                                  kWideCarItem.second};
+constexpr std::pair<Uint32, Uint32> kWideAircraftUpArrow{kWideMenuUpArrow.first + kWideMenuStep,
+                                                         kWideMenuUpArrow.second};
 constexpr std::pair<Uint32, Uint32> kWideDrivePanelPoint{888, 1034};
 
 // A founded city with nothing built, on the full HD screen. The player opens the Drive panel's
-// car menu and clicks its car; then the script lays a road with homes, shops and works beside
-// it and lets it grow, and the player takes the car from the menu again, past its briefing.
+// car menu and clicks its car, and opens its aircraft menu; then the script lays a road with
+// homes, shops and works beside it, an airstrip and a cargo dock on a lake, and lets it grow;
+// the player opens the aircraft menu and the boat menu, and takes the car from its menu again,
+// past its briefing.
 const sGameRunResult& FoundedDriveRun()
 {
     static const sGameRunResult result = []
@@ -1262,6 +1285,10 @@ const sGameRunResult& FoundedDriveRun()
                   "vyrapp.PlaceZone(4, 12, 18, 19, 19)\n"
                   "vyrapp.PlaceZone(8, 20, 18, 27, 19)\n"
                   "vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
+                  "vyrapp.PlaceLot(0x6a4e5901, 34, 8, 0)\n"
+                  "local _, sea = vyrapp.GetSeaLevel()\n"
+                  "vyrapp.SetCellAltitude(30, 34, 46, 46, sea - 20)\n"
+                  "vyrapp.PlaceLot(0x6a4e5902, 37, 30, 0)\n"
                   "vyrapp.ZurSpeedFast()\n" +
                   WaitForOccupantsLua("Building", "buildings", 10) +
                   "vyrapp.TakeSnapshot(\"grown_\" .. buildings .. \".bmp\", 0, 0, 64, 48)\n";
@@ -1276,8 +1303,17 @@ const sGameRunResult& FoundedDriveRun()
                    ClickAt(kWideGodTab, "1.5") + ClickAt(kWideDriveButton, "1.5") +
                    openMenu("empty") + ApproachAt(kWideCarItem) + ClickAt(kWideCarItem, "2") +
                    "shoot refused\n" + ClickAt(kWideCarsButton, "1") +
+                   // The aircraft menu of a city without an airstrip, its up arrow of no use
+                   // with the one row.
+                   ClickAt(kWideAircraftButton, "") + "wait_for noaircraft " +
+                   ScreenPoint(kWideAircraftUpArrow) + " " + Hex(kDriveMenuArrowOff) + " !=\n" +
+                   ClickAt(kWideAircraftButton, "1") +
                    "touch \"$folder/grow.go\"\n"
                    "wait_file 'grown_*.bmp'\n" +
+                   // The airstrip's airplane and the dock's boat are had once they stand there.
+                   "press_until " + ScreenPoint(kWideAircraftButton) + " aircraft\n" +
+                   ClickAt(kWideAircraftButton, "1") + "press_until " +
+                   ScreenPoint(kWideBoatsButton) + " boats\n" + ClickAt(kWideBoatsButton, "1") +
                    // A car is had once a grown home by the road has room for one beside it,
                    // which a slow city reaches later than its count of buildings: the menu is
                    // opened and closed again until it offers the car.
@@ -1293,6 +1329,18 @@ const sGameRunResult& FoundedDriveRun()
             return shot.At(kWideMenuUpArrow.first, kWideMenuUpArrow.second) == kDriveMenuArrowOff &&
                    CarIconRed(item);
         };
+        run.looks["aircraft"] = [](const sScreen& shot, const fs::path&, std::string& seen)
+        {
+            const Uint32 item = shot.At(kWideAircraftItem.first, kWideAircraftItem.second);
+            seen = "the airplane's icon in " + Hex(item);
+            return AirplaneIconBlue(item);
+        };
+        run.looks["boats"] = [](const sScreen& shot, const fs::path&, std::string& seen)
+        {
+            const Uint32 item = shot.At(kWideBoatItem.first, kWideBoatItem.second);
+            seen = "the boat's icon in " + Hex(item);
+            return CarIconRed(item);
+        };
         return RunGame(run);
     }();
     return result;
@@ -1301,20 +1349,31 @@ const bool kFoundedDriveRunPrefetched = PrefetchPlay([] { FoundedDriveRun(); });
 
 } // namespace
 
-// In a city the player founded, the Drive panel's car menu is honest: while no car drives and
-// no home stands by a road for one to set out from, its car is shown unavailable and a click on
-// it starts nothing; once homes grow by a road, the same item takes a car that sets out from
-// one, through its briefing, into the driving panel.
+// In a city the player founded, the Drive panel's menus are honest: while no car drives and no
+// home stands by a road for one to set out from, its car is shown unavailable and a click on it
+// starts nothing, and so is the airplane while no airstrip stands; once homes grow by a road and
+// an airstrip and a cargo dock stand, the aircraft and boat menus offer the airplane and the boat,
+// and the car's item takes a car that sets out from a home, through its briefing, into the
+// driving panel.
 TEST(PlayTest, TheCarMenuOfAFoundedCityOffersACarOnlyWhereOneCanBeHad)
 {
     const sGameRunResult& play = FoundedDriveRun();
     SKIP_UNLESS_PLAYED(play);
-    sScreen empty, refused, menu, briefing, driving;
+    sScreen empty, refused, noaircraft, aircraft, boats, menu, briefing, driving;
     ASSERT_NO_FATAL_FAILURE(ReadShots(play, {{"empty", &empty},
                                              {"refused", &refused},
+                                             {"noaircraft", &noaircraft},
+                                             {"aircraft", &aircraft},
+                                             {"boats", &boats},
                                              {"menu", &menu},
                                              {"briefing", &briefing},
                                              {"driving", &driving}}));
+    // The airplane greyed without an airstrip, in its blue with one; the boat in its red.
+    const auto [airX, airY] = kWideAircraftItem;
+    EXPECT_FALSE(AirplaneIconBlue(noaircraft.At(airX, airY))) << Hex(noaircraft.At(airX, airY));
+    EXPECT_NE(noaircraft.At(airX, airY), empty.At(airX, airY)) << "no aircraft menu";
+    EXPECT_TRUE(AirplaneIconBlue(aircraft.At(airX, airY))) << Hex(aircraft.At(airX, airY));
+    EXPECT_TRUE(CarIconRed(boats.At(kWideBoatItem.first, kWideBoatItem.second)));
     const auto [itemX, itemY] = kWideCarItem;
     // The unavailable car's icon is drawn greyed, the available one's in its red.
     const Uint32 greyed = empty.At(itemX, itemY), red = menu.At(itemX, itemY);
@@ -1665,8 +1724,8 @@ TEST(PlayTest, TheApplicationWindowsCheatCodeOpensTheClock)
     for (const auto& [x, y] : {std::pair{550u, 39u}, {500u, 11u}})
     {
         EXPECT_NE(play.before.At(x, y), kClockFace) << x << "," << y;
-        EXPECT_EQ(play.after.At(x, y), kClockFace) << x << "," << y << " " << std::hex
-                                                   << play.after.At(x, y);
+        EXPECT_EQ(play.after.At(x, y), kClockFace)
+            << x << "," << y << " " << std::hex << play.after.At(x, y);
     }
     ExpectCleanRun(play.log, play.errors);
 }

@@ -35,6 +35,7 @@
 #include "resdb/cKWTextResource.h"
 #include "resdb/cKWTextResourceFactory.h"
 #include "simulation/development/VYRBuildingTypes.h"
+#include "simulation/dispatch/VYRDispatchGroups.h"
 #include "simulation/services/cVYRFireProtectionSimulator.h"
 #include "simulation/services/cVYRPoliceSimulator.h"
 #include "terrain/engine/TRNTerrainTunables.h"
@@ -138,9 +139,9 @@ sImage ReadImage(cKWDBSegmentPackedFile& file, const cKWPersistResourceKey& key)
     cKWRefPtr<cIKWDBTypedRecord> typed;
     cKWMemoryPixelSurface surface(kKWPixelFormat_A8R8G8B8);
     cKWDitherScratch scratch;
-    image.read = record->QueryInterface(kKWDBTypedRecordIID, typed.AsPPVoid()) &&
-                 KWDecodeImageRecord(*typed, surface, cKWPixelFormat(kKWPixelFormat_A8R8G8B8),
-                                     scratch);
+    image.read =
+        record->QueryInterface(kKWDBTypedRecordIID, typed.AsPPVoid()) &&
+        KWDecodeImageRecord(*typed, surface, cKWPixelFormat(kKWPixelFormat_A8R8G8B8), scratch);
     typed.Reset();
     file.CloseRecord(record);
     cKWPixelArea area;
@@ -293,9 +294,9 @@ TEST_F(DataBuilder, TheRepositorysSourcesGiveTheRegionScreenItsRegionPicturesAnd
 {
     ASSERT_NO_FATAL_FAILURE(BuildRepository(eFonts::kData));
 
-    for (const char* name : {"Varnholt Base.dat", "Varnholt Art.dat", "English/Varnholt Text.dat",
-                             "FontStyle.ini", "Graphics Rules.sgr", "Fonts/DejaVuSans.ttf",
-                             "Regions/Varnholt/region.ini"})
+    for (const char* name :
+         {"Varnholt Base.dat", "Varnholt Art.dat", "English/Varnholt Text.dat", "FontStyle.ini",
+          "Graphics Rules.sgr", "Fonts/DejaVuSans.ttf", "Regions/Varnholt/region.ini"})
         EXPECT_TRUE(fs::is_regular_file(out / name)) << name;
 
     // The region folder's bitmap, read as a region reads it: the layout's 16 tiles of three sizes.
@@ -464,6 +465,55 @@ TEST_F(DataBuilder, TheRepositorysSourcesGiveTheRegionsDriftingSpritesTheirPuffs
             EXPECT_NE(shapes[a], shapes[b]) << a << " and " << b;
 }
 
+// The icons that float over what a marker points out, by the marker's kind: each a crisp badge,
+// its middle opaque in the kind's colour inside a white ring, its point below the badge, the
+// corners clear, and no pixel see-through but along an edge: a soft puff blurs on the roads.
+TEST_F(DataBuilder, TheRepositorysSourcesGiveTheMarkersCrispBadgesOfTheirKindsColours)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildRepository());
+    cKWRefPtr<cKWDBSegmentPackedFile> art = Open("Varnholt Art.dat");
+    ASSERT_TRUE(art);
+    const struct
+    {
+        Uint32 instance;
+        Uint32 colour;
+    } kinds[] = {{0x144161a1, 0xf0d040},
+                 {0x144161a2, 0xf08040},
+                 {0x144161a3, 0xe06a30},
+                 {0x2bb12d1f, 0x60b0f0},
+                 {0x4bb0ecf3, 0xa070e0}};
+    for (const auto& kind : kinds)
+    {
+        SCOPED_TRACE(kind.instance);
+        const cKWRefPtr<cVYRTextureImage> texture =
+            ReadTexture(art.get(), cKWPersistResourceKey(kVYRTextureResourceType,
+                                                         kVYRDefaultTextureGroup, kind.instance));
+        ASSERT_TRUE(texture);
+        const cVYRTextureDesc* desc = texture->GetImageInfo();
+        ASSERT_NE(desc, nullptr);
+        ASSERT_EQ(desc->width, 64u);
+        ASSERT_EQ(desc->height, 64u);
+        const auto* texels = static_cast<const Uint32*>(desc->pixels[0]);
+        ASSERT_NE(texels, nullptr);
+        const auto at = [&](Uint32 x, Uint32 y) { return texels[y * 64 + x]; };
+        EXPECT_EQ(at(32, 25), 0xff000000 | kind.colour) << "the badge's middle";
+        EXPECT_EQ(at(32, 25 - 22), 0xffffffffu) << "the white ring above it";
+        EXPECT_EQ(at(32, 56) >> 24, 0xffu) << "the point below it";
+        EXPECT_EQ(at(1, 1) >> 24, 0u);
+        EXPECT_EQ(at(62, 62) >> 24, 0u);
+        size_t soft = 0, solid = 0;
+        for (Uint32 y = 0; y < 64; ++y)
+            for (Uint32 x = 0; x < 64; ++x)
+            {
+                const Uint32 alpha = at(x, y) >> 24;
+                soft += alpha > 0 && alpha < 255;
+                solid += alpha == 255;
+            }
+        EXPECT_GT(solid, 1000u);
+        EXPECT_LT(soft, solid / 8) << "see-through only along the edges";
+    }
+}
+
 // The dispatch markers' signs, by the unit's state, police and fire: a 256-pixel strip whose
 // four frames of 44 pixels each hold a round head of the set's colour on a post, in the rows
 // the sign shows and clear around it, and nothing past the fourth frame or below the sign, so
@@ -486,9 +536,9 @@ TEST_F(DataBuilder, TheRepositorysSourcesGiveTheDispatchMarkersTheirSigns)
         {
             const Uint32 instance = set.first + 0x10 * state;
             SCOPED_TRACE(instance);
-            const cKWRefPtr<cVYRTextureImage> texture = ReadTexture(
-                art.get(),
-                cKWPersistResourceKey(kVYRTextureResourceType, kVYRDefaultTextureGroup, instance));
+            const cKWRefPtr<cVYRTextureImage> texture =
+                ReadTexture(art.get(), cKWPersistResourceKey(kVYRTextureResourceType,
+                                                             kVYRDefaultTextureGroup, instance));
             ASSERT_TRUE(texture);
             const cVYRTextureDesc* desc = texture->GetImageInfo();
             ASSERT_NE(desc, nullptr);
@@ -716,9 +766,10 @@ TEST_F(DataBuilder, TheRepositorysSourcesGiveTheIntroItsClips)
         for (const VYRMovie::sFrame& expected : frames)
         {
             ASSERT_LE(at + 24, bytes.size());
-            const Uint32 chunk = Uint32(bytes[at + 4]) | Uint32(bytes[at + 5]) << 8 |
-                                 Uint32(bytes[at + 6]) << 16;
-            std::vector<Uint8> coded(bytes.begin() + long(at) + 24, bytes.begin() + long(at + chunk));
+            const Uint32 chunk =
+                Uint32(bytes[at + 4]) | Uint32(bytes[at + 5]) << 8 | Uint32(bytes[at + 6]) << 16;
+            std::vector<Uint8> coded(bytes.begin() + long(at) + 24,
+                                     bytes.begin() + long(at + chunk));
             const Uint32 codedSize = Uint32(coded.size());
             coded.resize(coded.size() + 4, 0);
             VideoBeginFrame(coded.data(), codedSize, bytes[at + 3] == 'k' ? 0 : 1, bytes[at + 21]);
@@ -1125,8 +1176,8 @@ TEST_F(DataBuilder, ASpokenLineIsSaidByTheSynthesiserOrFailsTheBuildWithItsReaso
          "(not 16-bit mono PCM at 22050 Hz)"},
         {"cut short", synthesiser("short", noteAndCopy + "printf RIFF > \"$2\""),
          "(not a WAVE file)"},
-        {"without samples",
-         synthesiser("empty", noteAndCopy + "cp \"$dir/silence.wav\" \"$2\""), "(no samples)"},
+        {"without samples", synthesiser("empty", noteAndCopy + "cp \"$dir/silence.wav\" \"$2\""),
+         "(no samples)"},
     };
     for (const auto& c : cases)
     {
@@ -1599,6 +1650,95 @@ TEST_F(DataBuilder, ACityBuildingItsSimulatorCannotServeFailsTheBuildAtItsLine)
         EXPECT_NE(failure.find(c.why), std::string::npos) << failure;
         fs::remove_all(root);
     }
+}
+
+// A station whose units go out as an automata group no automaton of the data set serves fails
+// the build at its row, as a dispatch of them would send nothing: police cars need the car of
+// peace and the riot van of a disaster, fire engines theirs. An automaton without its model, or
+// whose model the data set lacks, and a road vehicle whose data set lays no car lanes, fail at
+// their line.
+TEST_F(DataBuilder, AnAutomatonTheDispatchOrTheManagersCannotTakeFailsTheBuildAtItsLine)
+{
+    // A straight piece's path set: a car lane each way, or a walkway each side alone.
+    const std::string kLanes = "VYRPATHS\n1.0\n2\n0\n"
+                               "1\n0\n1\n3\n2\n-2,8,0\n-2,-8,0\n"
+                               "1\n0\n3\n1\n2\n2,-8,0\n2,8,0\n";
+    const std::string kWalkways = "VYRPATHS\n1.0\n2\n0\n"
+                                  "2\n0\n1\n3\n2\n-6,8,0\n-6,-8,0\n"
+                                  "2\n1\n3\n1\n2\n6,-8,0\n6,8,0\n";
+    const std::string columns = "instance name groups cells height model colour cost upkeep ";
+    const std::string policeRow = "0x5a4e7001 \"A\" 0x1500 2x2 12 block 808080 100 10 320 100 2 "
+                                  "\"Text\"\n";
+    const auto automaton = [](Uint32 group, bool model)
+    {
+        char groups[64];
+        std::snprintf(groups, sizeof groups, "0xaa1dd396:{\"AutomataGroups\"}=Uint32:1:{0x%08x}",
+                      group);
+        std::vector<std::string> lines = {"0x00000010:{\"ExemplarType\"}=Uint32:0:{0x00000016}",
+                                          groups};
+        if (model)
+            lines.push_back(
+                "0x09c80416:{\"AutomataModel\"}=Uint32:3:{0x5ad0e817,0x5a4e0004,0x5a4e7003}");
+        return ExemplarText(lines);
+    };
+    // The car lanes the vehicles drive, and a path set of walkways alone.
+    const std::string box = "box 0x5a4e0004 0x5a4e7003 5 10 4 1c2f6e\n"
+                            "paths 0x4b00 lanes.txt\n";
+    const std::string walkways = "box 0x5a4e0004 0x5a4e7003 5 10 4 1c2f6e\n"
+                                 "paths 0x4b00 walkways.txt\n";
+    const struct
+    {
+        const char* name;
+        std::string manifest;
+        std::string car;
+        std::string van;
+        std::string where;
+        const char* why;
+    } cases[] = {
+        {"police cars without the riot van",
+         "civic police t.txt\nexemplar 0x5a4e0005 0x1 car.txt\n" + box, automaton(0x4228, true), "",
+         "src/t.txt:2: ", "0x4207"},
+        {"police cars without the car of peace",
+         "civic police t.txt\nexemplar 0x5a4e0005 0x2 van.txt\n" + box, "", automaton(0x4207, true),
+         "src/t.txt:2: ", "0x4228"},
+        {"an automaton without its model", "exemplar 0x5a4e0005 0x1 car.txt\n",
+         automaton(0x4228, false), "", "src/car.txt:1: ", "no model"},
+        {"an automaton whose model is not in the data set", "exemplar 0x5a4e0005 0x1 car.txt\n",
+         automaton(0x4228, true), "", "src/car.txt:6: ", "not in the data set"},
+        {"a road vehicle without car lanes to drive",
+         "exemplar 0x5a4e0005 0x1 car.txt\n" + walkways, automaton(0x4228, true), "",
+         "src/car.txt:4: ", "car lanes"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const fs::path root = Scratch("automata-broken");
+        Write(root / "src/t.txt", columns + "radius strength cars text\n" + policeRow);
+        Write(root / "src/car.txt", c.car);
+        Write(root / "src/van.txt", c.van);
+        Write(root / "src/lanes.txt", kLanes);
+        Write(root / "src/walkways.txt", kWalkways);
+        Write(root / "src/manifest.txt", c.manifest);
+        sVYRDataBuild build{(root / "src").string(), (root / "out").string(), ""};
+        std::string failure;
+        EXPECT_FALSE(VYRBuildDataSet(build, failure));
+        EXPECT_EQ(failure.rfind(c.where, 0), 0u) << failure;
+        EXPECT_NE(failure.find(c.why), std::string::npos) << failure;
+        fs::remove_all(root);
+    }
+    // With both and their model, the station's cars go out.
+    const fs::path root = Scratch("automata-served");
+    Write(root / "src/t.txt", columns + "radius strength cars text\n" + policeRow);
+    Write(root / "src/car.txt", automaton(0x4228, true));
+    Write(root / "src/van.txt", automaton(0x4207, true));
+    Write(root / "src/lanes.txt", kLanes);
+    Write(root / "src/manifest.txt", "civic police t.txt\nexemplar 0x5a4e0005 0x1 car.txt\n"
+                                     "exemplar 0x5a4e0005 0x2 van.txt\n" +
+                                         box);
+    sVYRDataBuild build{(root / "src").string(), (root / "out").string(), ""};
+    std::string failure;
+    EXPECT_TRUE(VYRBuildDataSet(build, failure)) << failure;
+    fs::remove_all(root);
 }
 
 // A table of city buildings gives each row a building the menus list with its name and price,
@@ -2075,8 +2215,8 @@ TEST_F(DataBuilder, TheRepositorysSourcesGiveMissingModelsTheirBoxesAndRoadPiece
     ASSERT_TRUE(base);
     const std::vector<Uint8> text = RecordBytes(*base, {0x296678f7, 0x69668828, 0x4b00});
     const cKWRefPtr<cVYRPathInfo> paths = new cVYRPathInfo;
-    ASSERT_TRUE(VYRReadPathInfoText(*paths, reinterpret_cast<const char*>(text.data()), text.size(),
-                                    true));
+    ASSERT_TRUE(
+        VYRReadPathInfoText(*paths, reinterpret_cast<const char*>(text.data()), text.size(), true));
     for (const auto& [entry, exit] : {std::pair<Uint8, Uint8>{1, 3}, {3, 1}})
     {
         const cVYRPathRecord* lane = paths->FindPathByParts(1, entry, exit, 0, nullptr);
@@ -2383,8 +2523,9 @@ TEST_F(DataBuilder, TheRepositorysSourcesGiveTheDrivenCarItsSoundAndModel)
 }
 
 // Every police and fire station of the data set keeps units, and a vehicle of the group its
-// simulator sends in peace stands ready for them, with a model of its size: without them the
-// dispatch tool counts no units free and a click sends nothing.
+// simulator sends in peace stands ready for them, with a model of its size, and for the police
+// the riot van they go out as while a disaster is on: without them the dispatch tool counts no
+// units free and a click sends nothing.
 TEST_F(DataBuilder, TheRepositorysSourcesGiveThePoliceStationsCarsToDispatch)
 {
     ASSERT_NO_FATAL_FAILURE(BuildRepository());
@@ -2407,6 +2548,7 @@ TEST_F(DataBuilder, TheRepositorysSourcesGiveThePoliceStationsCarsToDispatch)
             Uint32 group, radius, units;
             Float32 width, length;
         } kinds[] = {{"police", policeGroup, 0x48d71ed2, 0x48d71ed5, 5.0f, 10.0f},
+                     {"riot police", kVYRRiotPoliceCarGroup, 0x48d71ed2, 0x48d71ed5, 5.0f, 11.0f},
                      {"fire", fireGroup, 0x08f55dc2, 0x08f55dc5, 6.0f, 12.0f}};
         for (const auto& kind : kinds)
         {
@@ -2815,7 +2957,8 @@ TEST_F(DataBuilder, TheRepositorysSourcesGiveTheWindowBuilderItsControlPictures)
     EXPECT_GT(low.last, ts / 2) << "the minimise bar across";
     for (Uint32 y = 0; y < mid; ++y)
         for (Uint32 x = 0; x < ts; ++x)
-            EXPECT_FALSE(dark(ts + x, 2 * ts + y)) << "the minimise bar lies low, " << x << "," << y;
+            EXPECT_FALSE(dark(ts + x, 2 * ts + y))
+                << "the minimise bar lies low, " << x << "," << y;
 }
 
 // The city-state window's trend bars: the fill picture, the arrow strip of six square cells seen

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -178,68 +179,87 @@ bool WalkerBlue(Uint32 pixel)
 }
 
 // A city along a street, with power and with water from a pump through a pipe under the homes,
-// the view close over the street: once it counts a few walkers the game takes the view in pairs,
-// half a second apart, each snapshot named after the pair, the day and the walkers. The view
-// holds only part of the street, and on a loaded machine the city may send fewer walkers, all
-// of them out of sight for a while, so it takes up to four pairs a few seconds apart. The wealth
-// its buildings grow for is drawn at random, and now and then the homes find no jobs of theirs
-// and the city empties before anyone walks: a city that sends no walkers in a year of its days is
-// left and a new one founded, twice at most.
+// an airstrip beyond the power plant and a cargo dock on a lake dug south of them; the view close
+// over the street. Once its first blocks stand, the game counts its walkers, and once it counts a
+// few it takes the view within the next month in pairs, half a second apart, each snapshot named
+// after the pair, the days since the walkers came and the walkers. The view holds only
+// part of the street, so it takes up to four pairs a few seconds apart, at the middle speed.
+// Before them the view looks over the airstrip and over the dock, each snapshot named after the
+// days and the count of aircraft or boats in the city.
 constexpr int kWalkerPairs = 4;
 
 const sCityPlay& WalkersPlay()
 {
-    static const sCityPlay play =
-        RunCityScript("vh-play-walkers",
-                      "local walkers, first = 0, 0\n"
-                      "for city = 1, 3 do\n"
-                      "  if city > 1 then\n"
-                      "    vyrapp.QuitCity(true)\n"
-                      "    vyrapp.GameDelay(\"time\", 3000)\n"
-                      "  end\n" +
-                          GrownStreetLua("street") +
-                          "vyrapp.PlaceLot(0x6a4e5002, 26, 16, 0)\n"
-                          "vyrapp.PlaceNetwork(\"pipe\", 4, 18, 28, 18)\n"
-                          "vyrapp.SetViewTarget(\"cell\", 12, 20)\n"
-                          "vyrapp.Zoom4()\n"
-                          "_, first = vyrapp.GetSimulationDate(\"number\")\n"
-                          "vyrapp.ZurSpeedFast()\n" +
-                          WaitForOccupantsLua("Pedestrian", "walkers", 4, 365) +
-                          "if walkers > 4 then break end\n"
-                          "end\n"
-                          "for pair = 1, " +
-                          std::to_string(kWalkerPairs) +
-                          " do\n"
-                          "  vyrapp.GameDelay(\"time\", pair == 1 and 1000 or 3000)\n"
-                          "  for _, name in ipairs({\"a\", \"b\"}) do\n"
-                          "    local _, day = vyrapp.GetSimulationDate(\"number\")\n"
-                          "    _, walkers = vyrapp.GetOccupantCount(\"Pedestrian\")\n"
-                          "    vyrapp.TakeSnapshot(\"walkers_\" .. pair .. name .. \"_\" .. "
-                          "tostring(day - first)\n"
-                          "      .. \"_\" .. tostring(walkers) .. \".bmp\", 0, 0, 640, 480)\n"
-                          "    vyrapp.GameDelay(\"time\", 500)\n"
-                          "  end\n"
-                          "end\n",
-                      0, "", "wait_file 'walkers_" + std::to_string(kWalkerPairs) + "b_*.bmp'\n");
+    static const sCityPlay play = RunCityScript(
+        "vh-play-walkers",
+        GrownStreetLua("street") +
+            "vyrapp.PlaceLot(0x6a4e5002, 26, 16, 0)\n"
+            "vyrapp.PlaceNetwork(\"pipe\", 4, 18, 28, 18)\n"
+            "vyrapp.PlaceLot(0x6a4e5901, 34, 8, 0)\n"
+            "local _, sea = vyrapp.GetSeaLevel()\n"
+            "vyrapp.SetCellAltitude(30, 34, 46, 46, sea - 20)\n"
+            // The dock's front, towards +z, stands at the lake's shore.
+            "vyrapp.PlaceLot(0x6a4e5902, 37, 30, 0)\n"
+            "vyrapp.SetViewTarget(\"cell\", 12, 20)\n"
+            "vyrapp.Zoom4()\n"
+            "vyrapp.ZurSpeedFast()\n" +
+            WaitForOccupantsLua("Building", "buildings", 14, 365) +
+            // The traffic's passes come as fast as the machine gives them time: the walkers are
+            // waited for through the days, and the month of pictures begins when they come.
+            WaitForOccupantsLua("Pedestrian", "walkers", 4, 365) +
+            "local _, first = vyrapp.GetSimulationDate(\"number\")\n"
+            "vyrapp.TakeSnapshot(\"counted_\" .. tostring(walkers) .. \".bmp\", 0, 0, 64, 48)\n"
+            // The pictures within the month, at the middle speed.
+            "vyrapp.ZurSpeedMedium()\n"
+            "for _, place in ipairs({{\"airstrip\", 35, 8, \"Aircraft\"}, "
+            "{\"dock\", 38, 34, \"Watercraft\"}}) do\n"
+            "  vyrapp.SetViewTarget(\"cell\", place[2], place[3])\n"
+            "  vyrapp.GameDelay(\"frames\", 10)\n"
+            "  local _, day = vyrapp.GetSimulationDate(\"number\")\n"
+            "  local _, craft = vyrapp.GetOccupantCount(place[4])\n"
+            "  vyrapp.TakeSnapshot(place[1] .. \"_\" .. tostring(day - first) .. \"_\" .. "
+            "tostring(craft) .. \".bmp\", 0, 0, 640, 480)\n"
+            "end\n"
+            "vyrapp.SetViewTarget(\"cell\", 12, 20)\n"
+            "for pair = 1, " +
+            std::to_string(kWalkerPairs) +
+            " do\n"
+            "  vyrapp.GameDelay(\"time\", pair == 1 and 1000 or 3000)\n"
+            "  for _, name in ipairs({\"a\", \"b\"}) do\n"
+            "    local _, day = vyrapp.GetSimulationDate(\"number\")\n"
+            "    _, walkers = vyrapp.GetOccupantCount(\"Pedestrian\")\n"
+            "    vyrapp.TakeSnapshot(\"walkers_\" .. pair .. name .. \"_\" .. "
+            "tostring(day - first)\n"
+            "      .. \"_\" .. tostring(walkers) .. \".bmp\", 0, 0, 640, 480)\n"
+            "    vyrapp.GameDelay(\"time\", 500)\n"
+            "  end\n"
+            "end\n",
+        0, "", "wait_file 'walkers_" + std::to_string(kWalkerPairs) + "b_*.bmp'\n");
     return play;
 }
 
 } // namespace
 
-// People walk the street's pavements: the pedestrian manager sends the data set's walker out as
-// the city's trips on foot ask, the city counts walkers, and the view shows them in both
-// pictures of a pair, moved between the two.
-// Disabled while the street city of the data set sends walkers in only about one city of eight:
-// since the traffic fades, its cars go fast on the street and its trips are driven, and the
-// walkers seen in the first months are gone once the cars come.
-TEST(PlayTest, DISABLED_WalkersTakeTheStreetsPavementsBetweenTheHomesAndTheirJobs)
+// People walk the street's pavements: a quarter of the city's trips are errands on foot, the
+// pedestrian manager sends the data set's walker out as those trips ask, the city counts
+// walkers, and within the month after the view shows them in both pictures of a pair, moved
+// between the two.
+TEST(PlayTest, WalkersTakeTheStreetsPavementsBetweenTheHomesAndTheirJobs)
 {
     const sCityPlay& play = WalkersPlay();
     SKIP_UNLESS_PLAYED(play);
-    std::vector<std::string> names = play.snapshots;
+    std::vector<std::string> names;
+    for (const std::string& name : play.snapshots)
+        if (name.rfind("walkers_", 0) == 0)
+            names.push_back(name);
     std::sort(names.begin(), names.end());
     ASSERT_EQ(names.size(), 2u * kWalkerPairs) << play.log;
     const fs::path folder = PlayFolder("vh-play-walkers");
+    const std::vector<std::string> counted = PlayFilesStarting(folder, "counted_");
+    ASSERT_EQ(counted.size(), 1u);
+    unsigned walkersCounted = 0;
+    ASSERT_EQ(std::sscanf(counted[0].c_str(), "counted_%u.bmp", &walkersCounted), 1) << counted[0];
+    EXPECT_GT(walkersCounted, 4u) << "no walkers in a year of the city's days";
     std::string looks;
     bool moved = false;
     for (int pair = 0; pair < kWalkerPairs && !moved; ++pair)
@@ -252,6 +272,7 @@ TEST(PlayTest, DISABLED_WalkersTakeTheStreetsPavementsBetweenTheHomesAndTheirJob
             ASSERT_EQ(std::sscanf(name.c_str(), "walkers_%*d%*c_%u_%u.bmp", &days, &walkers), 2)
                 << name;
             EXPECT_GT(walkers, 0u) << "no walker in the city after " << days << " days";
+            EXPECT_LE(days, 30u) << "the picture came after the month";
             ASSERT_TRUE(shots[i].ReadSnapshot(folder / name)) << name;
         }
         // The view above the panels and the map.
@@ -270,6 +291,64 @@ TEST(PlayTest, DISABLED_WalkersTakeTheStreetsPavementsBetweenTheHomesAndTheirJob
                  std::to_string(seen[1]) + ", " + std::to_string(came) + " newly covered\n";
     }
     EXPECT_TRUE(moved) << "no pair of pictures shows walkers in sight that moved:\n" << looks;
+    ExpectCleanRun(play.log, play.errors);
+}
+
+namespace
+{
+
+// The airstrip's airplane, a white box on the grey runway; the dock's boat, a dark red box, and
+// the lake's blue water round it.
+bool AirplaneWhite(Uint32 pixel)
+{
+    const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+    return r > 200 && g > 200 && b > 190 && std::abs(r - b) < 30;
+}
+bool BoatRed(Uint32 pixel)
+{
+    const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+    return r > 110 && r > g + 60 && r > b + 60;
+}
+bool LakeBlue(Uint32 pixel)
+{
+    const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+    return b > 100 && b > r + 40 && b > g + 10;
+}
+
+} // namespace
+
+// In the same city, within the month, the airstrip keeps its light airplane, seen standing on
+// its runway, and the cargo dock its boat, seen moored on the lake in front of it: the kinds of
+// aircraft and watercraft the data set gives are in the city and in view.
+TEST(PlayTest, TheAirstripsAirplaneAndTheCargoDocksBoatAreSeenWithinTheMonth)
+{
+    const sCityPlay& play = WalkersPlay();
+    SKIP_UNLESS_PLAYED(play);
+    const fs::path folder = PlayFolder("vh-play-walkers");
+    const struct
+    {
+        const char* place;
+        bool (*craft)(Uint32);
+    } places[] = {{"airstrip_", AirplaneWhite}, {"dock_", BoatRed}};
+    for (const auto& p : places)
+    {
+        SCOPED_TRACE(p.place);
+        const std::vector<std::string> shots = PlayFilesStarting(folder, p.place);
+        ASSERT_EQ(shots.size(), 1u) << play.log;
+        unsigned days = 0, count = 0;
+        ASSERT_EQ(std::sscanf(shots[0].c_str() + std::strlen(p.place), "%u_%u.bmp", &days, &count),
+                  2)
+            << shots[0];
+        EXPECT_LE(days, 30u) << "seen only after the month";
+        EXPECT_GE(count, 1u) << "none in the city";
+        sScreen shot;
+        ASSERT_TRUE(shot.ReadSnapshot(folder / shots[0]));
+        const size_t seen = ViewPixels(shot, 0, 0, shot.width, 300, p.craft);
+        EXPECT_GT(seen, 40u) << "none in view";
+    }
+    sScreen dock;
+    ASSERT_TRUE(dock.ReadSnapshot(folder / PlayFilesStarting(folder, "dock_").at(0)));
+    EXPECT_GT(ViewPixels(dock, 0, 0, dock.width, 300, LakeBlue), 20000u) << "no lake";
     ExpectCleanRun(play.log, play.errors);
 }
 

@@ -2016,26 +2016,56 @@ sPlayFound WorkingEngine(const sScreen& working)
     return engine;
 }
 
-// Where a home stood, its charred ruin: dark ground, warmer than the road's asphalt.
-size_t FireRuin(const sScreen& screen)
+// The riot van's violet, redder than the windows', the walkers' and the police car's blues and
+// darker than the markers' lilac; and the police's signs' strong blue.
+bool PlayRiotVan(int r, int g, int b)
 {
-    size_t count = 0;
-    for (Uint32 y = 0; y < screen.height; ++y)
-        for (Uint32 x = 0; x < screen.width; ++x)
-        {
-            const Uint32 pixel = screen.At(x, y);
-            const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
-            count += InFireView(screen, x, y) && r < 70 && g < 62 && b < 58 && r > b;
-        }
-    return count;
+    return b > 110 && b > g + 45 && r > g + 12 && r < 110 && r < b - 25;
+}
+bool PlayPoliceSign(int r, int g, int b)
+{
+    return b > 190 && b > r + 120 && b > g + 90;
 }
 
-// A grown street of homes, shops and works with a fire station across the road, grown for a
-// season at the fastest speed and run on at the middle one, the view close over its homes. The
-// player sets a home on fire from the God panel's disaster menu; the script follows the fires
-// through their counts until one has spread and a building has burnt down, then gives the
-// player the fire dispatch tool, whose click on the home sends an engine, and counts the days
-// until the last fire is out. Each finding is a snapshot whose name carries its numbers.
+// The van come to the spot the police were sent to: below the sign, a little way either side of
+// its post.
+bool RiotVanAtTheSign(const sPlayFound& van, const sPlayFound& sign)
+{
+    return van.count > 20 && sign.count > 20 && std::abs(van.x - sign.x) < 70 &&
+           van.y > sign.y + 40;
+}
+
+// The pixels the test picks about the burning home, which stands at the point the player
+// clicked: a little way each side of it, from above its roof to the road in front.
+template <typename tPick>
+sPlayFound PlayFindByTheHome(const sScreen& screen, const fs::path& folder, tPick pick)
+{
+    int homeX = 0, homeY = 0;
+    std::istringstream(ReadAll(folder / "home.txt")) >> homeX >> homeY;
+    sPlayFound found;
+    for (int y = std::max(homeY - 150, 10); y < std::min(homeY + 90, 420); ++y)
+        for (int x = std::max(homeX - 140, 10); x < std::min(homeX + 140, 630); ++x)
+        {
+            const Uint32 pixel = screen.At(static_cast<Uint32>(x), static_cast<Uint32>(y));
+            if (pick(static_cast<int>(pixel >> 16 & 0xff), static_cast<int>(pixel >> 8 & 0xff),
+                     static_cast<int>(pixel & 0xff)))
+                ++found.count, found.x += x, found.y += y;
+        }
+    if (found.count)
+        found.x /= found.count, found.y /= found.count;
+    return found;
+}
+
+// The emergency panel's Police and Fire buttons.
+constexpr std::pair<Uint32, Uint32> kPlayEmergencyPoliceButton = {285, 406};
+
+// A grown street of homes, shops and works with a fire station across the road and a police
+// station beside it, grown for a season at the fastest speed, then paused with the view close
+// over its homes. The player opens the God panel's emergency panel and its disaster menu, sets a
+// home on fire, and with the emergency panel's buttons sends the police and an engine to the
+// burning home, all while the game stands still; then the city runs on at the middle speed and
+// the script follows the fires through their counts until the last is out. Its snapshot's name
+// carries the days the fire burnt, the most fires at once and the ruins left.
 const sGameRunResult& GrownFireRun()
 {
     static const sGameRunResult result = []
@@ -2047,14 +2077,15 @@ const sGameRunResult& GrownFireRun()
                      .netPort = true};
         run.lua =
             GrownStreetLua("road") +
-            // The station stands down the road, its engines' pylons out of the view.
+            // The fire station stands down the road, the police station nearer the homes.
             "vyrapp.PlaceLot(0x6a4e5004, 14, 22, 0)\n"
+            "vyrapp.PlaceLot(0x6a4e5003, 11, 22, 0)\n"
             "vyrapp.ZurSpeedFast()\n" +
-            WaitForOccupantsLua("Building", "buildings", 8) +
+            WaitForOccupantsLua("Building", "buildings", 9) +
             // A season, so that the weather sets how readily the city burns, and the
             // flammability's sweep over every cell.
             PassDaysLua(90) +
-            "vyrapp.ZurSpeedMedium()\n"
+            "vyrapp.ZurSpeedPause()\n"
             "local function count(kind)\n"
             "  local _, n = vyrapp.GetOccupantCount(kind)\n"
             "  return n\n"
@@ -2064,52 +2095,31 @@ const sGameRunResult& GrownFireRun()
             "vyrapp.GameDelay(\"frames\", 10)\n"
             "local props = count(\"Prop\")\n"
             "vyrapp.TakeSnapshot(\"ready_\" .. props .. \".bmp\", 0, 0, 64, 48)\n"
-            "while not io.open(\"lit.go\") do coroutine.yield() end\n"
-            "local _, lit = vyrapp.GetSimulationDate(\"number\")\n"
-            // The fires run on the city's time, which a busy machine plays slower: the waits
-            // count its days, past the most a fire burns.
-            "local function since()\n"
-            "  local _, now = vyrapp.GetSimulationDate(\"number\")\n"
-            "  return now - lit\n"
-            "end\n"
-            "local fires, most = count(\"Fire\"), 0\n"
-            "while since() < 60 do\n"
-            "  fires = count(\"Fire\")\n"
-            "  if fires > most then most = fires end\n"
-            "  if most > 1 or fires == 0 then break end\n"
-            "  vyrapp.GameDelay(\"time\", 250)\n"
-            "end\n"
-            "vyrapp.TakeSnapshot(\"spread_\" .. most .. \".bmp\", 0, 0, 64, 48)\n"
-            // A building burnt down leaves its ruin among the props.
-            "while since() < 90 do\n"
-            "  fires = count(\"Fire\")\n"
-            "  if fires > most then most = fires end\n"
-            "  if fires == 0 or count(\"Prop\") > props then break end\n"
-            "  vyrapp.GameDelay(\"time\", 250)\n"
-            "end\n"
-            "vyrapp.DispatchFireTool()\n"
-            "local ruins = count(\"Prop\") - props\n"
-            "vyrapp.TakeSnapshot(\"burnt_\" .. fires .. \"_\" .. ruins .. \".bmp\", 0, 0, 64, 48)\n"
-            // A script that waits holds the view's clicks: the player's comes first.
+            // A script that waits holds the view's clicks: the player's come first.
             "while not io.open(\"sent.go\") do coroutine.yield() end\n"
-            "local out = -1\n"
-            "while since() < 400 do\n"
+            "vyrapp.ZurSpeedMedium()\n"
+            "local _, lit = vyrapp.GetSimulationDate(\"number\")\n"
+            // The fires run on the city's time, which a busy machine plays slower: the wait
+            // counts its days, past the most a fire burns unfought.
+            "local fires, most, out = count(\"Fire\"), 0, -1\n"
+            "while true do\n"
+            "  local _, now = vyrapp.GetSimulationDate(\"number\")\n"
             "  fires = count(\"Fire\")\n"
             "  if fires > most then most = fires end\n"
-            "  if fires == 0 then\n"
-            "    local _, now = vyrapp.GetSimulationDate(\"number\")\n"
-            "    out = now - lit\n"
-            "    break\n"
-            "  end\n"
-            "  vyrapp.GameDelay(\"time\", 250)\n"
+            "  if fires == 0 then out = now - lit break end\n"
+            "  if now - lit > 60 then break end\n"
+            "  vyrapp.GameDelay(\"time\", 100)\n"
             "end\n"
-            "vyrapp.ZurSpeedPause()\n"
-            "vyrapp.TakeSnapshot(\"out_\" .. out .. \"_\" .. most .. \".bmp\", 0, 0, 64, 48)\n";
+            "vyrapp.GameDelay(\"frames\", 10)\n"
+            "vyrapp.TakeSnapshot(\"out_\" .. out .. \"_\" .. most .. \"_\" .. (count(\"Prop\") - "
+            "props) .. \".bmp\", 0, 0, 64, 48)\n";
         const auto at = [](Uint32 x, Uint32 y)
         {
             return "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
                    "; sleep 0.5; xdotool click 1; sleep 1.5\n";
         };
+        const auto on = [&at](std::pair<Uint32, Uint32> point)
+        { return at(point.first, point.second); };
         // A home's sunlit roof near the middle of the view, right of the news, a red brown; the
         // first found, at (300, 215) when none is.
         run.body =
@@ -2127,13 +2137,11 @@ const sGameRunResult& GrownFireRun()
             "click_at() { xdotool mousemove $1 $2; sleep 0.5; xdotool click 1; sleep 1.5; }\n"
             "wait_file 'ready_*.bmp'\n"
             "wait_bar city\n" +
-            at(53, 450) +
-            "xdotool mousemove 400 455\n"
-            "look before\n"
-            "set -- $(roof before)\n" +
-            at(kPlayDisastersX, kPlayDisastersY) + at(kPlayFireX, kPlayFireY) +
-            // The fire starts on the cell under the click: from the roof down the
-            // wall until a click finds the home's own.
+            on(kPlayGodTab) + "xdotool mousemove 400 455\n" + "look before\n" +
+            "set -- $(roof before)\n" + on(kPlayEmergencyButton) + "look emergency\n" +
+            at(kPlayDisastersX, kPlayDisastersY) + "look menu\n" + at(kPlayFireX, kPlayFireY) +
+            // The fire starts on the cell under the click: from the roof down the wall until a
+            // click finds the home's own.
             "for dy in 40 25 55 10; do\n"
             "  click_at $1 $(($2 + dy))\n"
             "  ask 'GetOccupantCount Fire\\n' \"$folder/lit.txt\" 20\n"
@@ -2141,20 +2149,48 @@ const sGameRunResult& GrownFireRun()
             "done\n"
             "y=$(($2 + dy))\n"
             "echo $1 $y >\"$folder/home.txt\"\n"
-            "touch \"$folder/lit.go\"\n"
             "xdotool mousemove 400 455\n"
-            "look lit\n"
-            "wait_file 'burnt_*.bmp'\n"
-            "shoot burnt\n"
+            "look picked\n" +
+            on(kPlayEmergencyPoliceButton) + "click_at $1 $y\n" + on(kPlayEmergencyFireButton) +
             "click_at $1 $y\n"
-            "touch \"$folder/sent.go\"\n"
             "xdotool mousemove 400 455\n"
-            "shoot sent\n"
+            "touch \"$folder/sent.go\"\n"
+            "look police\n"
             "look working\n"
             "wait_file 'out_*.bmp'\n"
-            "look ruin\n";
+            "look after\n";
         run.looks["before"] = LookPlayPanelChanged("city");
-        run.looks["lit"] = LookAbove("pixels of the disaster's red frame", FireFrame, 1500);
+        run.looks["emergency"] = LookPixel(kPlayEmergencyPanelPoint, kPlayPanelFill);
+        run.looks["menu"] = LookAboveSince(
+            "emergency", "changed pixels of the fire's row",
+            [](const sScreen& shot, const sScreen& before) {
+                return PlayChangedPixels(shot, before, kPlayFireX, kPlayFireY, kPlayFireX + 1,
+                                         kPlayFireY + 1);
+            },
+            0);
+        // A disaster picked closes its menu and leaves the emergency panel open; the fire lights
+        // the disaster's red frame.
+        run.looks["picked"] = LookSaying(
+            [](const sScreen& shot, const fs::path& folder, std::ostream& seen)
+            {
+                const sScreen menu = EarlierShot(folder, "menu");
+                const auto [x, y] = kPlayEmergencyPanelPoint;
+                seen << FireFrame(shot) << " of the red frame, the panel's point " << std::hex
+                     << shot.At(x, y) << ", the menu's icon " << shot.At(kPlayFireX, kPlayFireY)
+                     << " against " << menu.At(kPlayFireX, kPlayFireY);
+                return menu.width && FireFrame(shot) > 1500 && shot.At(x, y) == kPlayPanelFill &&
+                       shot.At(kPlayFireX, kPlayFireY) != menu.At(kPlayFireX, kPlayFireY);
+            });
+        // The riot van at the burning home, the police's sign over it.
+        run.looks["police"] = LookSaying(
+            [](const sScreen& shot, const fs::path& folder, std::ostream& seen)
+            {
+                const sPlayFound van = PlayFindByTheHome(shot, folder, PlayRiotVan),
+                                 sign = PlayFindByTheHome(shot, folder, PlayPoliceSign);
+                seen << van.count << " of the van about " << van.x << "," << van.y << ", "
+                     << sign.count << " of the sign about " << sign.x << "," << sign.y;
+                return RiotVanAtTheSign(van, sign);
+            });
         run.looks["working"] = LookSaying(
             [](const sScreen& shot, const fs::path& folder, std::ostream& seen)
             {
@@ -2165,27 +2201,13 @@ const sGameRunResult& GrownFireRun()
                      << homeX;
                 return engine.count > 20 && std::abs(engine.x - homeX) < 250;
             });
-        run.looks["ruin"] = LookSaying(
-            [](const sScreen& shot, const fs::path& folder, std::ostream& seen)
+        run.looks["after"] = LookSaying(
+            [](const sScreen& shot, const fs::path&, std::ostream& seen)
             {
-                const sScreen before = EarlierShot(folder, "before");
-                if (!before.width)
-                    return false;
-                const size_t frame = FireFrame(shot), ruin = FireRuin(shot), was = FireRuin(before);
-                seen << frame << " of the red frame, " << ruin << " charred against " << was
-                     << " before";
-                return frame == 0 && ruin > was + 1500;
+                seen << FireFrame(shot) << " of the red frame";
+                return FireFrame(shot) == 0;
             });
-        // A fire spreads by chance: each step a home beside it catches with half its
-        // flammability in 255, so now and then a fire burns its home down alone. Such a run is
-        // played again, up to three fires in all.
-        return RunGameAgainWhile(run, 3,
-                                 [](const sGameRunResult& played) -> std::string
-                                 {
-                                     if (fs::exists(played.folder / "spread_1.bmp"))
-                                         return "the fire burnt its home alone";
-                                     return "";
-                                 });
+        return RunGame(run);
     }();
     return result;
 }
@@ -2193,63 +2215,62 @@ const bool kGrownFireRunPrefetched = PrefetchPlay([] { GrownFireRun(); });
 
 } // namespace
 
-// In a grown city the player sets a home on fire from the God panel's disaster menu: the fire
-// spreads to a home beside it, and once a home has burnt down the fire dispatch tool's click
-// where the fire began sends an engine from the station down the road; the last fire is out
-// within a game year, and where a home burnt down its charred ruin stands.
-TEST(PlayTest, AHomeSetOnFireSpreadsBurnsDownAndAnEngineFightsTheFire)
+// In a grown city the player sets a home on fire from the God panel's disaster menu, which
+// closes after the pick and leaves the emergency panel open beside it; from that panel the
+// player sends the police and an engine to the burning home at once. While the fire burns the
+// riot van stands at the home under the police's sign, the engine's crew puts the fire out
+// before it spreads, and the home still stands: no neighbour caught fire and no ruin is left.
+TEST(PlayTest, AHomeSetOnFireIsSavedByTheEngineSentAtOnceWhileTheRiotPoliceStandBy)
 {
     const sGameRunResult& result = GrownFireRun();
     SKIP_UNLESS_PLAYED(result);
     const fs::path& folder = result.folder;
-    // The numbers the script's snapshots carry in their names.
-    const auto numbers = [&folder](const std::string& prefix)
-    {
-        std::vector<int> found;
-        for (const auto& entry : fs::directory_iterator(folder))
-        {
-            std::string name = entry.path().filename().string();
-            if (name.rfind(prefix, 0) != 0 || entry.path().extension() != ".bmp")
-                continue;
-            name = name.substr(prefix.size(), name.size() - prefix.size() - 4);
-            for (size_t at = 0; at <= name.size();)
-            {
-                const size_t end = std::min(name.find('_', at), name.size());
-                found.push_back(std::atoi(name.substr(at, end - at).c_str()));
-                at = end + 1;
-            }
-        }
-        return found;
-    };
-    const std::vector<int> spread = numbers("spread_"), burnt = numbers("burnt_"),
-                           out = numbers("out_");
-    ASSERT_EQ(spread.size(), 1u) << result.log;
-    ASSERT_EQ(burnt.size(), 2u) << result.log;
-    ASSERT_EQ(out.size(), 2u) << result.log;
+    const std::vector<std::string> outs = PlayFilesStarting(folder, "out_");
+    ASSERT_EQ(outs.size(), 1u) << result.log;
+    int days = -2, most = 0, ruins = -1;
+    ASSERT_EQ(std::sscanf(outs[0].c_str(), "out_%d_%d_%d.bmp", &days, &most, &ruins), 3) << outs[0];
     EXPECT_EQ(ReadAll(folder / "lit.txt").rfind("0 1", 0), 0u) << "the click lit one home";
-    EXPECT_GE(spread[0], 2) << "the fire spread to a home beside it";
-    EXPECT_GE(burnt[1], 1) << "a building burnt down and left its ruin";
-    EXPECT_GE(out[1], 2);
-    EXPECT_GE(out[0], 0) << "a fire still burns";
-    EXPECT_LE(out[0], 365) << "days from the first fire to the last one out";
+    EXPECT_GE(days, 0) << "the fire was never out";
+    EXPECT_LT(days, 30) << "the engine's crew, not the fire's days, put it out";
+    EXPECT_EQ(most, 1) << "a neighbour caught fire";
+    EXPECT_EQ(ruins, 0) << "a building burnt down";
+    sScreen before, picked, police, working, after;
+    ASSERT_NO_FATAL_FAILURE(ReadShots(result, {{"before", &before},
+                                               {"picked", &picked},
+                                               {"police", &police},
+                                               {"working", &working},
+                                               {"after", &after}}));
     int homeX = 0, homeY = 0;
     std::istringstream(ReadAll(folder / "home.txt")) >> homeX >> homeY;
-    sScreen before, lit, working, ruin;
-    ASSERT_NO_FATAL_FAILURE(ReadShots(
-        result, {{"before", &before}, {"lit", &lit}, {"working", &working}, {"ruin", &ruin}}));
     // The disaster's red frame lines the view while a fire burns and goes with the last.
     EXPECT_EQ(FireFrame(before), 0u);
-    EXPECT_GT(FireFrame(lit), 1500u) << "no disaster frame";
-    EXPECT_EQ(FireFrame(ruin), 0u) << "the frame stays after the last fire";
-    // The engine, a red box, at work by the homes.
+    EXPECT_GT(FireFrame(picked), 1500u) << "no disaster frame";
+    EXPECT_EQ(FireFrame(after), 0u) << "the frame stays after the last fire";
+    EXPECT_EQ(picked.At(kPlayEmergencyPanelPoint.first, kPlayEmergencyPanelPoint.second),
+              kPlayPanelFill)
+        << "the disaster's pick closed the emergency panel";
+    const sPlayFound van = PlayFindByTheHome(police, folder, PlayRiotVan),
+                     sign = PlayFindByTheHome(police, folder, PlayPoliceSign);
+    EXPECT_TRUE(RiotVanAtTheSign(van, sign))
+        << van.count << " of the van about " << van.x << "," << van.y << ", " << sign.count
+        << " of the sign about " << sign.x << "," << sign.y;
     const sPlayFound engine = WorkingEngine(working);
     ASSERT_GT(engine.count, 20u) << "no engine by the homes";
     EXPECT_NEAR(engine.x, homeX, 250);
-    // Where a home stood, its charred ruin.
-    sScreen burntShot;
-    const size_t burntCharred = burntShot.Read(folder / "burnt.ppm") ? FireRuin(burntShot) : 0;
-    EXPECT_GT(FireRuin(ruin), FireRuin(before) + 1500)
-        << "no ruin where a home burnt down; when the first burnt down: " << burntCharred;
+    // Where the home stands, above the point clicked on its wall, no charred ruin.
+    const auto charred = [homeX, homeY](const sScreen& shot)
+    {
+        size_t count = 0;
+        for (int y = homeY - 70; y < homeY + 5; ++y)
+            for (int x = homeX - 35; x < homeX + 35; ++x)
+            {
+                const Uint32 pixel = shot.At(static_cast<Uint32>(x), static_cast<Uint32>(y));
+                const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+                count += r < 70 && g < 62 && b < 58 && r > b;
+            }
+        return count;
+    };
+    EXPECT_LT(charred(after), charred(before) + 300) << "a ruin where the home stood";
     ExpectCleanRun(result.log, result.errors);
 }
 

@@ -512,8 +512,7 @@ TEST_F(CityScreenPanels, ThePauseButtonShowsThePauseOfEachPauseMessage)
     {
         Uint32 message;
         bool paused;
-    } cases[] = {{0xaa7fb7e0, true}, {0xaa7fb7e0, false}, {0x4a7fb7e2, true},
-                 {0xabbbca64, false}};
+    } cases[] = {{0xaa7fb7e0, true}, {0xaa7fb7e0, false}, {0x4a7fb7e2, true}, {0xabbbca64, false}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(testing::Message() << std::hex << c.message << " " << c.paused);
@@ -1977,8 +1976,8 @@ TEST_F(CityScreenPanels, TheSignPanelsToggleShowsTheSignsAreVisible)
     v.GetControlBar()->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, 0xab9537b7, 0});
     ASSERT_NE(v.GetSecondModalPanel(), nullptr);
     cKWRefPtr<cIKWWinBtn> toggle;
-    ASSERT_TRUE(v.GetSecondModalPanel()->FindWindowByIDAs(0xeb9541eb, kKWWinBtnIID,
-                                                          toggle.AsPPVoid()));
+    ASSERT_TRUE(
+        v.GetSecondModalPanel()->FindWindowByIDAs(0xeb9541eb, kKWWinBtnIID, toggle.AsPPVoid()));
     EXPECT_TRUE(toggle->IsChecked());
 }
 
@@ -2119,8 +2118,7 @@ class cPanelsPellCity final : public cVYRCity
 public:
     cIVYRCitySubsystem* GetSubsystem(eVYRCitySubsystem which) const override
     {
-        return which == kVYRSubsystemMyPellAgentSimulator ? agents
-                                                           : cVYRCity::GetSubsystem(which);
+        return which == kVYRSubsystemMyPellAgentSimulator ? agents : cVYRCity::GetSubsystem(which);
     }
     cIVYRCitySubsystem* agents = nullptr;
 };
@@ -2268,8 +2266,9 @@ TEST_F(CityScreenPanels, AResidentsToolButtonsStartHerPickersAndOpenHerFurtherPa
     ida.slot = 1;
     agents.there = {&ida};
     Deliver(0xaa25827c); // MyPellsChanged
-    const auto press = [&](Uint32 id)
-    { v.GetPanelWindow(2)->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, id, 0}); };
+    const auto press = [&](Uint32 id) {
+        v.GetPanelWindow(2)->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, id, 0});
+    };
     const auto onScreen = [&](Uint32 id)
     {
         cIKWWin* window = v.FindWindowByID(id);
@@ -2811,7 +2810,8 @@ TEST_F(CityItemMenus, TheGodPanelsBrushButtonsOpenTheirMenusAndAChosenBrushStart
     for (const auto& [button, brushId] : fixed)
     {
         god->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, button, 0});
-        const auto* fixedBrush = dynamic_cast<cVYRTerrainBrushTool*>(view->GetCurrentInputControl());
+        const auto* fixedBrush =
+            dynamic_cast<cVYRTerrainBrushTool*>(view->GetCurrentInputControl());
         ASSERT_NE(fixedBrush, nullptr) << std::hex << button;
         EXPECT_EQ(fixedBrush->GetBrushId(), brushId);
         EXPECT_FALSE(fixedBrush->IsFree());
@@ -2972,6 +2972,20 @@ TEST_F(CityItemMenus, TheDrivePanelsMenusListTheDrivableVehiclesAndAChosenOneIsD
     Choose(*menu, 0);
     EXPECT_EQ(situations.started.size(), 1u);
     Click(panel, 0xebfac717);
+    // An aircraft the city cannot hand over says where one comes from, not where a car does.
+    situations.unavailable = {0x4301};
+    const std::string flies = "None flies in the city yet.";
+    keys->Put({kKWTextResourceType, 0x6a231eaa, 0x0bb2e440}, cBytes(flies.begin(), flies.end()));
+    Click(panel, 0xebfac718);
+    menu = OpenMenu();
+    ASSERT_NE(menu, nullptr);
+    menu->DoWinMsg({kKWWinMsgMouseMove, 10, 20, 0});
+    ASSERT_NE(menu->GetHoverItem(), nullptr);
+    EXPECT_FALSE(menu->GetHoverItem()->IsEnabled());
+    const std::string aircraftText = menu->GetHoverItem()->GetDescription().c_str();
+    EXPECT_NE(aircraftText.find(flies), std::string::npos) << aircraftText;
+    EXPECT_EQ(aircraftText.find(reason), std::string::npos) << aircraftText;
+    Click(panel, 0xebfac718);
     situations.unavailable.clear();
     // Without a situation manager the menus are empty.
     gVYRCachedCitySubsystems[kVYRSubsystemCitySituationManager] = nullptr;
@@ -3050,8 +3064,8 @@ protected:
 };
 
 // The founded city's God panel has the disasters button: it opens the data set's menu panel above
-// it with the disasters in their order, a pick starts that disaster's tool and leaves the menu
-// open for the next, and a second press closes the menu and puts the tool away.
+// it with the disasters in their order, a pick starts that disaster's tool and closes the menu,
+// and a second press closes the menu and puts the tool away.
 TEST_F(CityDisasterMenu, TheGodPanelsDisastersButtonListsTheDisastersAndAPickStartsOne)
 {
     Text(0x100, "Fire");
@@ -3094,11 +3108,20 @@ TEST_F(CityDisasterMenu, TheGodPanelsDisastersButtonListsTheDisastersAndAPickSta
 
     Choose(*menu, 1);
     EXPECT_EQ(DisasterId(), 0xd2u);
-    ASSERT_EQ(MenuPanelList(), menu) << "the menu stays for the next pick";
+    EXPECT_EQ(MenuPanelList(), nullptr) << "a pick closes the menu";
+    EXPECT_EQ(view->GetModalPanelId(), 0u);
+    Click(god, kButton);
+    menu = MenuPanelList();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(view->GetCurrentInputControl(), nullptr) << "the menu puts the tool away";
     Choose(*menu, 0);
     EXPECT_EQ(DisasterId(), 0xd1u);
     EXPECT_EQ(view->GetInputControlCount(), 1u);
+    EXPECT_EQ(MenuPanelList(), nullptr);
 
+    // A second press closes the menu and puts the tool away.
+    Click(god, kButton);
+    ASSERT_NE(MenuPanelList(), nullptr);
     Click(god, kButton);
     EXPECT_EQ(view->GetModalPanel(), nullptr);
     EXPECT_EQ(view->GetModalPanelId(), 0u);
@@ -3113,17 +3136,50 @@ TEST_F(CityDisasterMenu, TheGodPanelsDisastersButtonListsTheDisastersAndAPickSta
     EXPECT_NE(MenuPanelList(), nullptr);
 }
 
-// Closing the first modal panel closes a menu opened beside it first; with no first panel open
-// the menu stays.
-TEST_F(CityDisasterMenu, ClosingTheFirstModalPanelClosesTheSecondFirst)
+// Closing the first modal panel closes a menu opened from it first; the disasters' menu panel
+// opens none, so closing it leaves the menu or the emergency panel beside it, and those close by
+// their own buttons, leaving the disasters' menu; with no first panel open the menu stays.
+TEST_F(CityDisasterMenu, ThePanelsBesideTheDisastersMenuCloseByTheirOwnButtons)
 {
+    layouts->files[0x09de3002] = "city-emergency.txt";
+    layouts->scripts[0xaa356502] = kPanelsModalScript;
+    Disaster(0xd1, 0x100, 10);
+    Text(0x100, "Fire");
     city->SetEstablished(true);
     StartCity();
     cIKWWin* god = God();
     ASSERT_NE(god, nullptr);
     constexpr Uint32 kTrees = 0x4a22ea06;
-    Click(god, kButton);
-    ASSERT_NE(view->GetModalPanel(), nullptr);
+    constexpr Uint32 kEmergency = 1;
+    for (const Uint32 beside : {kTrees, kEmergency})
+    {
+        SCOPED_TRACE(beside);
+        Click(god, beside);
+        ASSERT_NE(view->GetSecondModalPanel(), nullptr);
+        const Uint32 shown = view->GetSecondModalPanelId();
+        Click(god, kButton);
+        cVYRWinButtonMenu* menu = MenuPanelList();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(view->GetSecondModalPanelId(), shown) << "opening the disasters leaves it";
+        Choose(*menu, 0);
+        EXPECT_EQ(MenuPanelList(), nullptr);
+        EXPECT_EQ(view->GetSecondModalPanelId(), shown) << "a disaster picked leaves it";
+        Click(god, kButton);
+        ASSERT_NE(MenuPanelList(), nullptr);
+        Click(god, beside);
+        EXPECT_EQ(view->GetSecondModalPanel(), nullptr) << "its own button closes it";
+        EXPECT_NE(MenuPanelList(), nullptr) << "and leaves the disasters";
+        Click(god, beside);
+        Click(god, kButton);
+        EXPECT_EQ(MenuPanelList(), nullptr);
+        EXPECT_EQ(view->GetSecondModalPanelId(), shown);
+        Click(god, beside);
+        EXPECT_EQ(view->GetSecondModalPanel(), nullptr);
+    }
+
+    // Another first panel takes the menu opened from it along.
+    view->GetControlBar()->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, 0xa9ed5617, 0});
+    ASSERT_EQ(view->GetModalPanelId(), 0xca35cbedu);
     Click(god, kTrees);
     ASSERT_NE(view->GetSecondModalPanel(), nullptr);
     view->CloseModalPanel();
@@ -3820,8 +3876,7 @@ TEST_F(ChoiceDialog, TheCarTabsFollowTheWealthAndOkHandsThePickedCarOver)
     manager->modalLoop = [&](cIKWWin* dialog)
     {
         EXPECT_EQ(dialog->GetID(), kVYRChoiceDialogID);
-        EXPECT_STREQ(dialog->FindWindowByID(kVYRChoiceNameCaptionID)->GetCaption().ToChar(),
-                     "Ida");
+        EXPECT_STREQ(dialog->FindWindowByID(kVYRChoiceNameCaptionID)->GetCaption().ToChar(), "Ida");
         std::vector<bool> state;
         for (Uint32 c = 0; c < 3; ++c)
         {
@@ -3921,9 +3976,9 @@ TEST_F(ChoiceDialog, TheCarsArePagedTwentyEightAtATime)
     manager->modalLoop = [&](cIKWWin* dialog)
     {
         look(dialog);
-        for (Uint32 id : {kVYRChoiceNextPageID, kVYRChoiceNextPageID, kVYRChoicePreviousPageID,
-                          kVYRChoiceFirstPageButtonID + 1, kVYRChoicePreviousPageID,
-                          kVYRChoicePreviousPageID})
+        for (Uint32 id :
+             {kVYRChoiceNextPageID, kVYRChoiceNextPageID, kVYRChoicePreviousPageID,
+              kVYRChoiceFirstPageButtonID + 1, kVYRChoicePreviousPageID, kVYRChoicePreviousPageID})
         {
             Click(dialog, id);
             look(dialog);
@@ -3957,10 +4012,8 @@ TEST_F(ChoiceDialog, TheCarsArePagedTwentyEightAtATime)
 // as the resident's figure; a list with nothing to offer shows one empty page.
 TEST_F(ChoiceDialog, FiguresFollowTheResidentsSexAndAnEmptyListHasOnePage)
 {
-    AddTemplates(true, {{"Woman", 0, 1, 1},
-                        {"Man", 0, 2, 0},
-                        {"Anyone", 0, 0},
-                        {"Unlisted", -1, 0, 0}});
+    AddTemplates(true,
+                 {{"Woman", 0, 1, 1}, {"Man", 0, 2, 0}, {"Anyone", 0, 0}, {"Unlisted", -1, 0, 0}});
     MoveIn();
     std::vector<std::vector<std::string>> lists;
     bool tabsThere = true;
@@ -4033,15 +4086,9 @@ TEST(ChoicePaging, PagesClampTheIndexAndThePageButtonsFollowItPastTheFifth)
         sVYRChoicePage want;
     };
     const sCase cases[] = {
-        {0, 28, 0, {1, 0, 0, 0}},
-        {0, 14, 3, {1, 0, 0, 0}},
-        {28, 28, 1, {1, 0, 0, 0}},
-        {29, 28, 1, {2, 1, 28, 0}},
-        {30, 14, -2, {3, 0, 0, 0}},
-        {30, 14, 7, {3, 2, 28, 0}},
-        {252, 28, 5, {9, 5, 140, 0}},
-        {252, 28, 6, {9, 6, 168, 1}},
-        {252, 28, 8, {9, 8, 224, 3}},
+        {0, 28, 0, {1, 0, 0, 0}},     {0, 14, 3, {1, 0, 0, 0}},     {28, 28, 1, {1, 0, 0, 0}},
+        {29, 28, 1, {2, 1, 28, 0}},   {30, 14, -2, {3, 0, 0, 0}},   {30, 14, 7, {3, 2, 28, 0}},
+        {252, 28, 5, {9, 5, 140, 0}}, {252, 28, 6, {9, 6, 168, 1}}, {252, 28, 8, {9, 8, 224, 3}},
         {252, 28, 9, {9, 8, 224, 3}},
     };
     for (const sCase& c : cases)
@@ -4725,7 +4772,8 @@ TEST_F(CityScreenIndicators, TheDataSetsBarHoldsTheClockAndTheMayorPanelBringsTh
     {
         Uint32 button;
         bool meterShown;
-    } presses[] = {{kPanelsMayorButton, true}, {kPanelsGodButton, false}, {kPanelsMayorButton, true}};
+    } presses[] = {
+        {kPanelsMayorButton, true}, {kPanelsGodButton, false}, {kPanelsMayorButton, true}};
     EXPECT_FALSE(meter->IsVisible());
     for (const auto& press : presses)
     {
@@ -5025,7 +5073,6 @@ TEST_F(CityScreenIndicators, ACostPlacedAtAWorldPointShowsAtItsScreenPlace)
     frameWork.RemoveSystemService(graphics.get());
 }
 
-
 // The tool tips' balloon comes with the city screen, hidden and skinned. The first tip of the
 // list shows in it by the pointer, where the window manager last saw the mouse, and follows the
 // pointer's moves, also out of the view; a tip of the price mode also tells the view's amount;
@@ -5045,7 +5092,8 @@ TEST_F(CityScreenIndicators, TheFirstToolTipShowsInTheBalloonByThePointerUntilTh
     EXPECT_TRUE(tip->GetFlag(kKWWinFlagIgnoreMouse));
     EXPECT_EQ(tip->GetSkin(), pictures.pictures[0x14416190].get());
     const auto text = [](const cIKWString& s) { return std::string(s.ToChar(), s.Strlen()); };
-    const auto pointer = [this](Sint32 x, Sint32 y) {
+    const auto pointer = [this](Sint32 x, Sint32 y)
+    {
         KWWinMsg move;
         move.type = kKWWinMsgMouseMove;
         move.word1 = Uint32(x);

@@ -173,6 +173,35 @@ TEST_F(DispatchTool, EachKindShowsItsCursorAndItsPylonsAndTheFreeUnitsFollowTheD
     EXPECT_TRUE(manager->GetShownPylons().empty());
 }
 
+// A click that sends no unit says why in the tool tip, which tells the free units again once the
+// mouse rests where a unit may go: off the city there is no ground, and with both units out
+// there is none to send.
+TEST_F(DispatchTool, AClickThatSendsNoUnitSaysWhyInTheToolTip)
+{
+    texts->Put({kKWTextResourceType, Dispatch::kTextGroup, kVYRDispatchRefusedOffCity},
+               TextBytes("no ground"));
+    texts->Put({kKWTextResourceType, Dispatch::kTextGroup, kVYRDispatchRefusedAllOut},
+               TextBytes("all out"));
+    Dispatch& planes = Start();
+    EXPECT_FALSE(planes.OnMouseDown(-5, 40, 0));
+    EXPECT_EQ(view.tips[Dispatch::kToolTipId], "no ground");
+    EXPECT_EQ(manager->CountDispatches(kPlanes), 0u);
+    planes.OnMouseMove(300, 400, 0);
+    EXPECT_EQ(view.tips[Dispatch::kToolTipId], "2 free");
+
+    // Clicks far enough apart not to be a double click.
+    for (const Sint32 x : {300, 310})
+    {
+        planes.ClickTimer().Reset();
+        EXPECT_TRUE(planes.OnMouseDown(x, 400, 0));
+    }
+    messages->ProcessQueue(100000);
+    planes.ClickTimer().Reset();
+    EXPECT_FALSE(planes.OnMouseDown(320, 400, 0));
+    EXPECT_EQ(view.tips[Dispatch::kToolTipId], "all out");
+    EXPECT_EQ(manager->CountDispatches(kPlanes), 2u);
+}
+
 TEST_F(DispatchTool, APickedPylonFollowsTheMouseAndIsDroppedAnewOrCalledHome)
 {
     const struct
@@ -341,12 +370,8 @@ TEST_F(DispatchTool, TheFreeUnitTextIsFilledInButNeverUsedAsAFormat)
         const char* text;
         const char* shown;
     } cases[] = {
-        {"%d free", "2 free"},
-        {"%s %n %d", "%s %n 2"},
-        {"100%% of %i", "100% of 2"},
-        {"%5u and %d", "2 and %d"},
-        {"no number", "no number"},
-        {"trailing %", "trailing %"},
+        {"%d free", "2 free"},      {"%s %n %d", "%s %n 2"},    {"100%% of %i", "100% of 2"},
+        {"%5u and %d", "2 and %d"}, {"no number", "no number"}, {"trailing %", "trailing %"},
     };
     for (const auto& c : cases)
     {

@@ -135,6 +135,53 @@ TEST_F(cDispatchManager, AllUnitsOutRefusesUnlessAPylonIsPicked)
     EXPECT_EQ(Delivered(), again);
 }
 
+// A dispatch that sends nothing names why, for the tool to tell the player: the point lies off
+// the city, no station keeps the units, every unit is out, no automaton carries their group, or
+// the vehicle found no way there; one that goes out, or may, names nothing.
+TEST_F(cDispatchManager, ADispatchThatSendsNothingNamesWhy)
+{
+    const struct
+    {
+        const char* name;
+        Float32 x;
+        Sint32 units;
+        bool oneOut;
+        bool served;
+        bool refused;
+        Uint32 why;
+    } cases[] = {
+        {"sent", 100, 2, false, true, false, 0},
+        {"off the city", -40, 2, false, true, false, kVYRDispatchRefusedOffCity},
+        {"beyond its far edge", 64 * 16 + 8, 2, false, true, false, kVYRDispatchRefusedOffCity},
+        {"no station", 100, 0, false, true, false, kVYRDispatchRefusedNoUnits},
+        {"every unit out", 100, 1, true, true, false, kVYRDispatchRefusedAllOut},
+        {"no automaton of the group", 100, 2, false, false, false, kVYRDispatchRefusedNoVehicle},
+        {"no way there", 100, 2, false, true, true, kVYRDispatchRefusedNoRoad},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        manager->EndAllDispatches();
+        if (c.units > 0)
+            Station(c.units);
+        if (c.oneOut)
+            ASSERT_NE(manager->Dispatch(kPlane, 50, 50), 0u);
+        aircraft.groups = c.served ? std::set<Uint32>{kTestPlaneGroup} : std::set<Uint32>{};
+        aircraft.refuse = c.refused;
+        const bool may = manager->CanDispatch(kPlane, c.x, 200);
+        EXPECT_EQ(may, c.units > 0 && c.why != kVYRDispatchRefusedOffCity);
+        EXPECT_EQ(manager->GetRefusal(), may ? 0u : c.why);
+        const Uint32 id = manager->Dispatch(kPlane, c.x, 200);
+        EXPECT_EQ(id != 0, c.why == 0);
+        EXPECT_EQ(manager->GetRefusal(), c.why);
+        for (const auto& station : stations)
+            source->OnRemoveOccupant(station.get());
+        stations.clear();
+        aircraft.groups = {kTestPlaneGroup};
+        aircraft.refuse = false;
+    }
+}
+
 TEST_F(cDispatchManager, AutomataEventsMoveTheDispatchThroughItsStates)
 {
     cTestOccupant& station = Station(2);

@@ -297,12 +297,15 @@ TEST_F(cFireProtection, WorkingTrucksAddCoverageAtTheirTarget)
     Delivered();
 }
 
+// No truck serves ground that is not above the sea, and the dispatch says so.
 TEST_F(cFireProtection, NoTruckServesGroundThatIsNotAboveTheSea)
 {
     Insert(FireStation(2, 2));
     // The ground stands at 10.
     terrain.seaLevel = 10.0f;
     EXPECT_FALSE(fire->CanDispatchAt(500, 500, nullptr));
+    EXPECT_EQ(manager->Dispatch(kVYRDispatchTypeFireTruck, 500, 500), 0u);
+    EXPECT_EQ(manager->GetRefusal(), kVYRDispatchRefusedWater);
     terrain.seaLevel = 9.5f;
     EXPECT_TRUE(fire->CanDispatchAt(500, 500, nullptr));
 }
