@@ -13,6 +13,7 @@
 #include "automata/cIVYRAutomaton.h"
 #include "automata/cIVYRCitySituationManager.h"
 #include "automata/controllers/cVYRAutomataControllerTemplate.h"
+#include "automata/managers/cVYRAutomataManager.h"
 #include "automata/script/cIVYRAutomataScriptSystem.h"
 #include "automata/script/cVYROccupantGroup.h"
 #include "city/VYRAnimationTicks.h"
@@ -234,6 +235,10 @@ bool cVYRPlayerDriveControl::Shutdown()
     }
     mpDrivable = nullptr;
     mpNetworkPieces = nullptr;
+    // The framework lets go of the mode, so that a later drive starts a mode of its own.
+    const cKWRefPtr<cVYRPlayerDriveControl> self(this);
+    if (cVYRAutomataManager::DriveControl() == this)
+        cVYRAutomataManager::StopDriveMode();
     return cVYRViewInputControl::Shutdown();
 }
 

@@ -245,3 +245,11 @@ advices = { { type = 0x7a0d, guid = 0x7a0d0001, class_id = 0x8a09f5f4, priority 
     timeout = 1000, no_timeout = 1, automata_list = { 0x4002 }, condition = 2,
     time_limit = 120, success_money = 500, success_text = 'text@0x7a1d0003',
     failure_text = 'text@0x7a1d0004' } }
+
+-- What every mission without a clock of its own is given: the time its table names, which its
+-- briefing shows, and the game's minute for one that names none.
+base_citysituation_advice = {
+  get_time_limit = function(self, distance, speed)
+    return self and self.time_limit or 60
+  end
+}
