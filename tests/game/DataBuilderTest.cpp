@@ -16,7 +16,9 @@
 #include "programs/makedata/VYRMovieWriter.h"
 #include "web/movie/KWVideoFrameDecoder.h"
 
+#include "region/VYRCitySaveFiles.h"
 #include "region/cIVYRRegion.h"
+#include "region/cIVYRRegionalCity.h"
 #include "region/cVYRRegion.h"
 #include "render/cIVYRTextureManager.h"
 #include "render/models/cVYRTextureImage.h"
@@ -28,12 +30,12 @@
 #include "resdb/cKWDBSegmentPackedFile.h"
 #include "resdb/cKWExemplar.h"
 #include "resdb/cKWExemplarFactory.h"
-#include "simulation/services/cVYRFireProtectionSimulator.h"
-#include "simulation/services/cVYRPoliceSimulator.h"
 #include "resdb/cKWMemoryPixelSurface.h"
 #include "resdb/cKWPersistResourceManager.h"
 #include "resdb/cKWPixelArea.h"
 #include "simulation/development/VYRBuildingTypes.h"
+#include "simulation/services/cVYRFireProtectionSimulator.h"
+#include "simulation/services/cVYRPoliceSimulator.h"
 #include "terrain/engine/TRNTerrainTunables.h"
 #include "terrain/view/cTRNShoreWaves.h"
 #include "ui/services/cPXWinKeyAcceleratorRes.h"
@@ -830,6 +832,13 @@ TEST_F(DataBuilder, ABrokenSourceFailsTheBuildNamingItsFileAndLine)
          "region r.txt 0x1 0x2 Regions/R/config.bmp\n", "src/r.txt:2: "},
         {"a text line without its text", "t.txt", "0x1 0x2 Hello\n0x1 0x3\n", "texts t.txt\n",
          "src/t.txt:2: "},
+        // The task would leave the player no button to carry it out with.
+        {"a tutorial task naming a button no layout or menu has", "t.lua",
+         "tutorialtasks = {\n  { target_buttons = {} },\n  { target_buttons = { 'c0ffee01' } "
+         "},\n}\n",
+         "tutorials 0x1 t.lua\n", "src/t.lua:3: "},
+        {"tutorials that do not run", "t.lua", "tutorialtasks = {}\nerror('no tasks')\n",
+         "tutorials 0x1 t.lua\n", "src/t.lua:2: "},
         {"two records under one key", "t.txt", "0x1 0x2 Hello\n", "texts t.txt\ntexts t.txt\n",
          "src/t.txt:1: "},
         {"a layout of a window class the toolkit does not have", "l.txt",
@@ -2525,6 +2534,34 @@ TEST_F(DataBuilder, TheRepositorysSourcesGiveTheRegionBalloonOfACityItsNames)
         EXPECT_NE(layout.find(id), std::string::npos) << id;
 }
 
+// The tutorial's city is a city save the region reads as a founded small city of the tutorial,
+// on a small tile of the tutorial's region.
+TEST_F(DataBuilder, TheRepositorysSourcesGiveTheTutorialItsCity)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildRepository());
+    cKWRefPtr<cKWDBSegmentPackedFile> base = Open("Varnholt Base.dat");
+    ASSERT_NE(base, nullptr);
+    const std::vector<Uint8> save = RecordBytes(*base, {0x6a5b7bf5, 0x6a5b7b57, 0x7a0d7001});
+    ASSERT_FALSE(save.empty());
+    const fs::path file = Scratch("tutorial-city") / "Tutorial-City-7a0d7001.vyr";
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(save.data()),
+               static_cast<std::streamsize>(save.size()));
+    cKWRefPtr<cIVYRRegionalCity> city;
+    ASSERT_TRUE(VYRReadRegionalCityFromFile(cPXString(file.string().c_str()), city));
+    EXPECT_EQ(city->GetTutorialID(), 0x7a0d7001u);
+    EXPECT_TRUE(city->IsEstablished());
+    cPXString name;
+    city->GetCityName(name);
+    EXPECT_EQ(name.str(), "Tutorial Town");
+    Sint32 x = -1, z = -1, width = 0, depth = 0;
+    city->GetLocation(x, z);
+    city->GetSize(width, depth);
+    EXPECT_EQ(std::make_pair(width, depth), std::make_pair(1, 1));
+    EXPECT_EQ(std::make_pair(x, z), std::make_pair(0, 4)) << "a small tile of the region";
+    city->Shutdown();
+}
+
 // Every crime of the data set has an icon for the crime map, a picture of the art.
 TEST_F(DataBuilder, TheRepositorysSourcesGiveEachCrimeAnIconForTheCrimeMap)
 {
@@ -2736,9 +2773,11 @@ TEST_F(DataBuilder, TheRepositorysSourcesGiveTheWindowBuilderItsControlPictures)
     {
         for (Uint32 other = frame + 1; other < 4; ++other)
             EXPECT_FALSE(SameCells(button, frame * fw, other * fw, fw, fw)) << frame << other;
-        // The middle third tiles when a wide button stretches the frame.
+        // The middle third tiles when a wide button stretches the frame; a disabled button's
+        // face is greyed below the others'.
         for (Uint32 x = fw / 3; x < fw - fw / 3; ++x)
-            EXPECT_EQ(button.At(frame * fw + x, fw / 2), 0xc0c0c0u) << frame << " at " << x;
+            EXPECT_EQ(button.At(frame * fw + x, fw / 2), frame == 0 ? 0x909090u : 0xc0c0c0u)
+                << frame << " at " << x;
     }
 
     for (const Uint32 id : {0xa8963ef3u, 0xc8963ef6u})
