@@ -1502,14 +1502,24 @@ private:
             const Uint32 light =
                 ((rgb >> 16 & 0xff) * 30 + (rgb >> 8 & 0xff) * 59 + (rgb & 0xff) * 11) / 100;
             const Uint32 grey = (lightenGrey ? (light + 2 * 0xb0) / 3 : light) * 0x010101u;
+            // The chosen item's cell darker, so that the item a menu chooses, or flashes, shows.
+            const Uint32 chosen = ((rgb >> 16 & 0xff) * 4 / 5) << 16 |
+                                  ((rgb >> 8 & 0xff) * 4 / 5) << 8 | (rgb & 0xff) * 4 / 5;
             for (Uint32 x = 0; x < width; ++x)
-                picture.area.SetPixel(x, y, Pixel(picture.area, x < width / 4 ? grey : rgb));
+            {
+                const Uint32 cell = x / (width / 4);
+                picture.area.SetPixel(x, y,
+                                      Pixel(picture.area, cell == 0   ? grey
+                                                          : cell == 2 ? chosen
+                                                                      : rgb));
+            }
         }
         _WriteImage(where, key, picture);
     }
 
     // A building's icon in a menu, each look 44 pixels square: the colour fading to half its
-    // light, and in grey of the same light where the item cannot be chosen yet.
+    // light, and in grey of the same light where the item cannot be chosen yet, darker where it
+    // is chosen.
     void _AddBuildingIcon(const sWhere& where, const cKWPersistResourceKey& key, Uint32 colour)
     {
         constexpr Uint32 kSide = 44;

@@ -3239,7 +3239,8 @@ public:
     std::map<Uint32, Uint32> terminals;
 };
 
-// A tutorial that is running or not and keeps the menus it was shown.
+// A tutorial that is running or not and keeps the menus it was shown, and what it was told in
+// order.
 class cMenuTutorial final : public cStandIn<cTutorialSystemDefaults>
 {
 public:
@@ -3247,10 +3248,13 @@ public:
     bool OnItemMenuShown(cIKWUnknown* menu) override
     {
         shown.push_back(menu);
+        told.push_back("shown");
         return true;
     }
+    void RefreshWindowStates() override { told.push_back("refreshed"); }
     bool running = false;
     std::vector<cIKWUnknown*> shown;
+    std::vector<std::string> told;
 };
 
 constexpr Uint32 kBuildingsPowerButton = 0x35;
@@ -3479,8 +3483,9 @@ TEST_F(CityBuildingMenuItems, ARememberedBuildingNoLongerAllowedIsNotStartedAgai
     EXPECT_EQ(PlopLot(), 0u) << "a disabled item is refused";
 }
 
-// A running tutorial is shown the menu and picks the item for the player: the remembered item
-// does not start its tool then, and does again once the tutorial is over.
+// A running tutorial is shown the menu and picks the item for the player, then walks the
+// view's windows again, the new menu among them, so that it offers only the task's item: the
+// remembered item does not start its tool then, and does again once the tutorial is over.
 TEST_F(CityBuildingMenuItems, WhileATutorialRunsTheRememberedItemIsNotStarted)
 {
     Building(1, {0x1400}, 100, 0);
@@ -3495,6 +3500,7 @@ TEST_F(CityBuildingMenuItems, WhileATutorialRunsTheRememberedItemIsNotStarted)
     menu = Open(kBuildingsPowerButton);
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(tutorial.shown, std::vector<cIKWUnknown*>{static_cast<IVYRWinButtonMenu*>(menu)});
+    EXPECT_EQ(tutorial.told, (std::vector<std::string>{"shown", "refreshed"}));
     EXPECT_EQ(PlopLot(), 0u);
     Click(Mayor(), kBuildingsPowerButton);
 
