@@ -2227,10 +2227,51 @@ TEST_F(CityScreenPanels, TheMyPellTabShowsTheSlotsAndAnEmptySlotMovesAResidentIn
     EXPECT_TRUE(onScreen(kVYRMyPellInformationPageID));
     EXPECT_FALSE(shown(kVYRMyPellFirstAdvicePageID));
     EXPECT_STREQ(v.FindWindowByID(0x8a1f1eff)->GetCaption().ToChar(), "Ida");
+    // Each of the page's figures and texts stands beside the word that says what it is.
+    cIKWWin* page = v.FindWindowByID(kVYRMyPellInformationPageID);
+    for (Uint32 id : {0x8a1f1f02u, 0x8a1f1f03u, 0x8a1f1f04u, 0x8a1f1f05u, 0x8a1f1f06u, 0x8a1f1f07u})
+    {
+        KWRect value{};
+        page->FindWindowByID(id)->GetArea(value);
+        struct sLabel
+        {
+            KWRect value;
+            bool found = false;
+        } label{value};
+        page->EnumChildren(
+            kKWWinIID,
+            [](cIKWWin*, Uint32 childId, void* child, void* context)
+            {
+                auto& wanted = *static_cast<sLabel*>(context);
+                auto* window = static_cast<cIKWWin*>(child);
+                KWRect area{};
+                window->GetArea(area);
+                wanted.found |= childId == 0 && window->GetCaption().Strlen() > 0 &&
+                                area.top == wanted.value.top && area.right <= wanted.value.left;
+                return true;
+            },
+            &label);
+        EXPECT_TRUE(label.found) << std::hex << id;
+    }
     v.GetPanelWindow(2)->DoWinMsg(
         {kKWWinMsgNotify, kKWWinBtnMsgClicked, 0xaa1f1e96, 0}); // back to the overview
     EXPECT_TRUE(onScreen(kVYRMyPellSlotStripID));
     EXPECT_FALSE(shown(kVYRMyPellInformationPageID));
+
+    // Moved out from her information page, she leaves her slot empty, her name gone with her.
+    v.GetPanelWindow(2)->DoWinMsg(
+        {kKWWinMsgNotify, kKWWinBtnMsgClicked, kVYRMyPellSelectButtons[2], 0});
+    v.GetPanelWindow(2)->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, 0x0aa1f2ea, 0});
+    agents.there = {};
+    v.GetPanelWindow(2)->DoWinMsg(
+        {kKWWinMsgNotify, kKWWinBtnMsgClicked, 0xea57da69, 0}); // Move out
+    EXPECT_EQ(ida.movedOut, 1);
+    EXPECT_EQ(panel->GetSlot(2), nullptr);
+    EXPECT_TRUE(onScreen(kVYRMyPellEmptyButtons[2]));
+    EXPECT_FALSE(onScreen(kVYRMyPellNameCaptions[2])) << "no name stands in the empty slot";
+    agents.there = {&ida};
+    Deliver(0xaa25827c);
+    EXPECT_TRUE(onScreen(kVYRMyPellNameCaptions[2])) << "a resident's slot names her";
 
     // Closed, the panel stops following the residents.
     Deliver(0x6a935ca8);
