@@ -1,3 +1,4 @@
+#include "advisors/avatars/cVYRMyPell.h"
 #include "app/VYRRegistryHelpers.h"
 #include "city/cVYRLinearCurve.h"
 #include "city/cVYRLotConfiguration.h"
@@ -11,8 +12,8 @@
 #include "gameui/common/cVYRWinButtonMenu.h"
 #include "gfx/driver/cIKWGDriver.h"
 #include "programs/makedata/VYRDataBuilder.h"
-#include "programs/makedata/VYRFailureTexts.h"
 #include "programs/makedata/VYREventSounds.h"
+#include "programs/makedata/VYRFailureTexts.h"
 #include "programs/makedata/VYRMovieWriter.h"
 #include "web/movie/KWVideoFrameDecoder.h"
 
@@ -2041,6 +2042,30 @@ TEST_F(DataBuilder, TheRepositorysSourcesGiveTheZonedBuildingsANameBalloonTextAn
          {0x4a5fe266u, 0x0a5fe260u, 0xaa5fe249u, 0xaa71fae3u, 0x6a71fadcu, 0x0a71fad3u})
         EXPECT_FALSE(textOf(rating).empty()) << std::hex << rating;
     resources->RemoveSegment(base);
+}
+
+// A resident's page says what is so: every word it reads for her health, for her work by the
+// kind of her job and her wealth, for a job in a neighbour city and for the suffix of a child's
+// name is among the English texts.
+TEST_F(DataBuilder, TheRepositorysSourcesGiveTheResidentsPageAWordForEachOfHerFigures)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildRepository());
+    cKWRefPtr<cKWDBSegmentPackedFile> text = Open("English/Varnholt Text.dat");
+    ASSERT_NE(text, nullptr);
+    std::vector<std::pair<Uint32, Uint32>> keys;
+    for (Float32 health : {0.0f, 49.9f, 50.0f, 99.9f, 100.0f})
+        keys.push_back(cVYRMyPell::GetHealthTextKey(health));
+    constexpr Uint32 kResidentTexts = 0xea231e96;
+    for (Uint32 wealth = 1; wealth <= 3; ++wealth)
+        for (Uint32 purpose = 2; purpose <= 8; ++purpose)
+            keys.emplace_back(kResidentTexts, cVYRMyPell::GetJobKindTextInstance(purpose, wealth));
+    for (Uint32 instance : {0x6a662504u, 0x8a538a68u, 0x8a538a69u, 0x8a538a70u})
+        keys.emplace_back(kResidentTexts, instance);
+    for (Uint32 generation = 2; generation <= 10; ++generation)
+        keys.emplace_back(kResidentTexts, 0x6a56248eu + generation);
+    for (const auto& [group, instance] : keys)
+        EXPECT_FALSE(RecordBytes(*text, {0x2026960b, group, instance}).empty())
+            << std::hex << group << ' ' << instance;
 }
 
 // The city's stand-in boxes for buildings without a model of their own read as models: one box
