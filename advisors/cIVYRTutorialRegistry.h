@@ -59,6 +59,9 @@ public:
     // The availability of the tutorial; the preferences follow a change. False when no
     // tutorial has the id or it has the state already.
     virtual bool SetUnlockState(Uint32 tutorialId, Uint32 state) = 0;
+    // The location of the city of the region's next tutorial in the current region (the
+    // lowest-ordered one in progress above the finished ones); false when it has none.
+    virtual bool GetNextTutorialCityLocation(const char* regionDir, Sint32& x, Sint32& z) const = 0;
 
     // A new script state reloads the table; false when the state is null or the held one.
     virtual bool SetScriptState(cIKWLuaState*) = 0;

@@ -1,5 +1,6 @@
 #include "effects/cVYREffectsParser.h"
 
+#include "effects/cVYRDecalEffect.h"
 #include "effects/cVYREffect.h"
 #include "effects/cVYREffectSequence.h"
 #include "effects/cVYRGameEffect.h"
@@ -63,6 +64,18 @@ public:
     }
 };
 
+class cEffectsDecalCommand : public cKWCommand
+{
+public:
+    void Execute(cKWTokenList& tokens, cKWCommandParser* parser) override
+    {
+        cKWRefPtr<cVYRDecalEffectDescription> description(new cVYRDecalEffectDescription());
+        description->ParseSwitches(tokens);
+        // Marked ground stays until its effect is stopped.
+        EffectsParserOf(parser)->AddComponent(description.get(), 0);
+    }
+};
+
 class cEffectsSequenceComponentCommand : public cKWCommand
 {
 public:
@@ -87,6 +100,7 @@ public:
         for (const char* name : {"gameEffect", "scrubberEffect", "demolishEffect", "mapEffect"})
             RegisterCommandHandler(name, new cEffectsGameCommand);
         RegisterCommandHandler("soundEffect", new cEffectsSoundCommand);
+        RegisterCommandHandler("decalEffect", new cEffectsDecalCommand);
         RegisterCommandHandler("sequenceEffect", new cEffectsSequenceComponentCommand);
     }
     void Execute(cKWTokenList& tokens, cKWCommandParser* parser) override
@@ -169,7 +183,7 @@ void cVYREffectsParser::Init()
     cKWCommandParser::Init();
     AddCommand("effect", new cEffectsBlockCommand);
     for (const char* name : {"gameEffect", "scrubberEffect", "demolishEffect", "mapEffect",
-                             "soundEffect", "sequenceEffect"})
+                             "soundEffect", "decalEffect", "sequenceEffect"})
         AddCommand(name, new cEffectsOutsideCommand);
     AddCommand("sequence", new cEffectsSequenceCommand);
     AddCommand("soundID", new cEffectsSoundIdCommand);

@@ -1,5 +1,6 @@
 #include "effects/cVYREffectsResource.h"
 
+#include "effects/cVYRDecalEffect.h"
 #include "effects/cVYREffectSequence.h"
 #include "effects/cVYRGameEffect.h"
 #include "effects/cVYRSoundEffect.h"
@@ -75,6 +76,9 @@ cKWRefPtr<cIVYREffectDescription> _EffectsDescriptionOfKind(Uint32 kind)
         case cVYRSoundEffectDescription::kKind:
             return cKWRefPtr<cIVYREffectDescription>(new (std::nothrow)
                                                          cVYRSoundEffectDescription());
+        case cVYRDecalEffectDescription::kKind:
+            return cKWRefPtr<cIVYREffectDescription>(new (std::nothrow)
+                                                         cVYRDecalEffectDescription());
         default:
             return nullptr;
     }

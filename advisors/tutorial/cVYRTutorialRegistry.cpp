@@ -348,3 +348,14 @@ bool cVYRTutorialRegistry::SetUnlockState(Uint32 tutorialId, Uint32 state)
 {
     return SetTutorialInProgress(tutorialId, state != 0);
 }
+
+bool cVYRTutorialRegistry::GetNextTutorialCityLocation(const char* regionDir, Sint32& x,
+                                                       Sint32& z) const
+{
+    const cVYRTutorialEntry* next = NextTutorial(regionDir);
+    cIVYRRegionalCity* city = next ? FindTutorialCity(next->id) : nullptr;
+    if (!city)
+        return false;
+    city->GetLocation(x, z);
+    return true;
+}

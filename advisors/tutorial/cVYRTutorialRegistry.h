@@ -31,6 +31,7 @@ public:
     void GetTutorialCities(std::vector<sVYRTutorialCityRecord>& out,
                            cIVYRRegion* region) const override;
     bool SetUnlockState(Uint32 tutorialId, Uint32 state) override;
+    bool GetNextTutorialCityLocation(const char* regionDir, Sint32& x, Sint32& z) const override;
 
     // Reads the table, running tutorial_registry.lua when the global is missing; false without
     // a state or a table, the maps then unchanged.

@@ -13,6 +13,7 @@
 #include "automata/cIVYRAutomaton.h"
 #include "automata/cIVYRCitySituationManager.h"
 #include "automata/controllers/cVYRAutomataControllerTemplate.h"
+#include "automata/managers/cVYRAutomataManager.h"
 #include "automata/script/cIVYRAutomataScriptSystem.h"
 #include "automata/script/cVYROccupantGroup.h"
 #include "city/VYRAnimationTicks.h"
@@ -234,6 +235,10 @@ bool cVYRPlayerDriveControl::Shutdown()
     }
     mpDrivable = nullptr;
     mpNetworkPieces = nullptr;
+    // The framework lets go of the mode, so that a later drive starts a mode of its own.
+    const cKWRefPtr<cVYRPlayerDriveControl> self(this);
+    if (cVYRAutomataManager::DriveControl() == this)
+        cVYRAutomataManager::StopDriveMode();
     return cVYRViewInputControl::Shutdown();
 }
 
@@ -478,15 +483,24 @@ void cVYRPlayerDriveControl::AddCallbackTarget(cIKWMessageTarget* target)
 
 bool cVYRPlayerDriveControl::OnKeyDown(Uint32 key, Uint32 flags)
 {
+    // A key held while a mission counts in, or held through its briefing so that only its
+    // repeats arrive, is pressed once the drive begins.
     if (flags & kDriveAutoRepeat)
+    {
+        if (_IsInputSuspended() && key != kKeyEscape)
+            mHeldWhileSuspended.insert(key);
         return true;
+    }
     if (key == kKeyEscape)
     {
         EndDrive();
         return true;
     }
     if (_IsInputSuspended())
+    {
+        mHeldWhileSuspended.insert(key);
         return true;
+    }
     const Uint32 code = DriveCodeForKey(key);
     if (code >= cVYRPlayerDriveControl::kNoControl)
         return false;
@@ -497,6 +511,7 @@ bool cVYRPlayerDriveControl::OnKeyDown(Uint32 key, Uint32 flags)
 
 bool cVYRPlayerDriveControl::OnKeyUp(Uint32 key, Uint32)
 {
+    mHeldWhileSuspended.erase(key);
     if (_IsInputSuspended())
         return true;
     const Uint32 code = DriveCodeForKey(key);
@@ -815,6 +830,13 @@ void cVYRPlayerDriveControl::_SetCursorFor(const cVYRAutomatonControlledState* r
 
 void cVYRPlayerDriveControl::Tick(Float32 elapsedMs)
 {
+    if (!mHeldWhileSuspended.empty() && !_IsInputSuspended())
+    {
+        const std::set<Uint32> held = std::move(mHeldWhileSuspended);
+        mHeldWhileSuspended.clear();
+        for (Uint32 key : held)
+            OnKeyDown(key, 0);
+    }
     if (_IsUsable())
     {
         if (const cVYRAutomatonControlledState* record = _DriveRecord())

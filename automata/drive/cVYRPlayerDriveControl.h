@@ -7,6 +7,7 @@
 #include "ui/window/cIKWWinMsgFilter.h"
 #include "util/cKWRefPtr.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -211,6 +212,8 @@ private:
     bool mbDisastersHeld = false;
     Float32 mEndTimerMs = 0.0f;
     bool mbEndTimerRunning = false;
+    // Keys pressed or held while input waited for a mission's count-in, not let go since.
+    std::set<Uint32> mHeldWhileSuspended;
     cKWRefPtr<cIVYRAutomaton> mpHover;
     // Passes the occupants a click may take over while picking.
     cKWRefPtr<cIVYROccupantFilter> mpDrivable;

@@ -20,6 +20,7 @@ class cIVYROccupant;
 class cIVYROccupantFilter;
 class cIVYRTrafficNetworkMap;
 class cVYRPathDisplay;
+class cVYRPlayerDriveControl;
 
 constexpr Uint32 kVYRAutomataManagerCID = 0x498f9cb5;
 constexpr Uint32 kVYRVehicleManagerCID = 0xa98f9d3b;
@@ -166,6 +167,8 @@ public:
     static bool IsDriveModeOn() { return sDriveController != nullptr; }
     // The automaton the player drives in drive mode, or null.
     static cIVYRAutomaton* DrivenAutomaton();
+    // The mode object while drive mode is on, whatever the view's current tool is; else null.
+    static cVYRPlayerDriveControl* DriveControl();
     static bool AreAutomataShadowsOn() { return sAutomataShadows; }
     static cVYRPathDisplay* GetPathDisplay() { return sPathDisplay; }
     static cIVYRAutomaton* GetFollowedAutomaton() { return sFollowedAutomaton; }

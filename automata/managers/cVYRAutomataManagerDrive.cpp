@@ -384,6 +384,11 @@ cIVYRAutomaton* cVYRAutomataManager::DrivenAutomaton()
     return control ? control->GetDrivenAutomaton() : nullptr;
 }
 
+cVYRPlayerDriveControl* cVYRAutomataManager::DriveControl()
+{
+    return DriveControlOf(sDriveController);
+}
+
 bool cVYRAutomataManager::IsDriveToolActive() const
 {
     const cIVYRView3DWin* view = VYRGetCachedView3DWin();

@@ -12,6 +12,7 @@
 #include "automata/cIVYRAutomataManager.h"
 #include "automata/cIVYRAutomaton.h"
 #include "automata/drive/cVYRPlayerDriveControl.h"
+#include "automata/managers/cVYRAutomataManager.h"
 #include "city/VYRAnimationTicks.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYROccupant.h"
@@ -466,7 +467,7 @@ void cVYRCitySituationManager::_Tick(Float32 dtMs)
         mbCountdownPending = false;
         mCountdownMs = kSituationCountdownMs;
         _StopEffect(mpCountdownEffect);
-        if (const cVYRPlayerDriveControl* control = _DriveControl())
+        if (const cVYRPlayerDriveControl* control = cVYRAutomataManager::DriveControl())
             if (const cIVYRAutomaton* driven = control->GetDrivenAutomaton())
             {
                 Float32 at[3];

@@ -30,7 +30,6 @@ class cIVYRLot;
 class cIVYRZoneDeveloper;
 class cIVYROccupant;
 class cVYRMarkerManager;
-class cVYRPlayerDriveControl;
 
 constexpr Uint32 kVYRCitySituationManagerCID = 0x0bb14381;
 constexpr Uint32 kVYRCitySituationManagerIID = 0x6bb1437a;
@@ -268,8 +267,9 @@ private:
     void _UnassignAutomaton(cIVYRAutomaton* automaton);
     void _WithdrawAll();
     void _SetMissionAutomaton(cIVYRAutomaton* automaton);
-    // The drive mode while it is the city view's current control; null otherwise.
-    static cVYRPlayerDriveControl* _DriveControl();
+    void _HoldAutomataForPopup(bool hold);
+    // Starts drive mode with the automaton, or hands it to the running mode, and adds the
+    // callback target to the mode.
     void _HandToDriveControl(cIVYRAutomaton* automaton, cIKWMessageTarget* callback);
     bool _TrySelect(cIVYRCitySituationAdvice* situation, cIVYRAutomaton* automaton, bool ask);
     void _ShowOfferMarkers();
@@ -348,6 +348,9 @@ private:
     cOfferList mOffers;
     std::set<cIVYRAutomaton*> mOffered;
     bool mbPopupOpen = false;
+    // The automata stand still while a pop-up asks the player: the automaton it names is still
+    // in the city, where it was, when the player answers.
+    bool mbPopupHoldsAutomata = false;
     sVYRSituationPopupPage mPopupPage;
     cKWRefPtr<cIKWWinGen> mpPopupWindow;
     cKWRefPtr<cIVYRAutomaton> mpPopupAutomaton;

@@ -6,9 +6,9 @@
 #include "automata/cIVYRAutomaton.h"
 #include "automata/drive/cVYRPlayerDriveControl.h"
 #include "automata/managers/cVYRAutomataManager.h"
-#include "automata/situations/cVYRCitySituationManager.h"
 #include "automata/script/cIVYRAutomataScriptSystem.h"
 #include "automata/script/cVYROccupantGroup.h"
+#include "automata/situations/cVYRCitySituationManager.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYROccupant.h"
 #include "framework/KWMessages.h"
@@ -465,22 +465,14 @@ void cVYRCitySituationManager::DriveAutomaton(cIVYRAutomaton* automaton, bool co
     _HandToDriveControl(automaton, callback);
 }
 
-cVYRPlayerDriveControl* cVYRCitySituationManager::_DriveControl()
-{
-    const cIVYRView3DWin* view = VYRGetCachedView3DWin();
-    cVYRViewInputControl* control = view ? view->GetCurrentInputControl() : nullptr;
-    return control && control->GetId() == kVYRPlayerDriveControlCID
-               ? static_cast<cVYRPlayerDriveControl*>(control)
-               : nullptr;
-}
-
 void cVYRCitySituationManager::_HandToDriveControl(cIVYRAutomaton* automaton,
                                                    cIKWMessageTarget* callback)
 {
     // A drive already running keeps its mode: only the automaton changes hands.
     const bool running = cVYRAutomataManager::IsDriveModeOn();
     cVYRAutomataManager::StartDriveMode(automaton, 0);
-    cVYRPlayerDriveControl* control = _DriveControl();
+    // The mode itself hears the callback, whichever tool the view shows above it.
+    cVYRPlayerDriveControl* control = cVYRAutomataManager::DriveControl();
     if (!control)
         return;
     if (running && automaton && control->GetDrivenAutomaton() != automaton)
@@ -595,11 +587,13 @@ void cVYRCitySituationManager::EndMission()
     mState = kVYRMissionNone;
     mNumTargets = 0;
     _ReleaseCallbacks();
+    // The ended situation is no longer current when its end is told: the city view reads the
+    // manager's current mission for its frame as it hears it.
     cKWRefPtr<cIVYRCitySituationAdvice> situation = mpSituation;
-    _SendActivationChange(situation, 0);
-    mbCountdownPending = false;
     mpSituation.Reset();
+    mbCountdownPending = false;
     mbTargetCreated = false;
+    _SendActivationChange(situation, 0);
 }
 
 void cVYRCitySituationManager::AbandonMission()

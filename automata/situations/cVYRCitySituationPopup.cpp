@@ -323,6 +323,7 @@ void cVYRCitySituationManager::ShowPopup(cIVYRCitySituationAdvice* situation,
     if (cIKWWin* parent = frame->GetParent())
         frame->MoveTo((parent->GetWidth() - frame->GetWidth()) / 2,
                       (parent->GetHeight() - frame->GetHeight()) / 2);
+    _HoldAutomataForPopup(true);
     // The pop-up's events close it, which ends the modal run.
     const cKWRefPtr<cVYRCitySituationManager> self(this);
     cIVYRApp* app = VYRGetCachedApp();
@@ -336,8 +337,22 @@ void cVYRCitySituationManager::ShowPopup(cIVYRCitySituationAdvice* situation,
         ClosePopup();
 }
 
+void cVYRCitySituationManager::_HoldAutomataForPopup(bool hold)
+{
+    if (hold == mbPopupHoldsAutomata)
+        return;
+    mbPopupHoldsAutomata = hold;
+    // A countdown begun meanwhile holds them on until it ends.
+    if (!hold && mCountdownMs > 0.0f)
+        return;
+    for (const auto& manager : mManagers)
+        if (manager)
+            hold ? manager->SuspendUpdates() : manager->ResumeUpdates();
+}
+
 void cVYRCitySituationManager::ClosePopup()
 {
+    _HoldAutomataForPopup(false);
     mpPopupAutomaton.Reset();
     mbPopupOpen = false;
     const cKWRefPtr<cIKWWinGen> window = mpPopupWindow;

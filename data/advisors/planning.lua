@@ -254,6 +254,21 @@ advices = { { type = 0x7a0d, guid = 0x7a0d0001, class_id = 0x8a09f5f4, priority 
   { type = 0x7a0e, guid = 0x7a0e0001, class_id = 0x8a09f5f4, priority = 50, mood = 5,
     title = 'text@0x7a0e0001', message = 'text@0x7a0e0002', trigger = '1', event = 0xca3e87a8,
     frequency = 1, timeout = 1000, no_timeout = 1 },
+  -- The resident's own state, read from her table as each advice is judged: a job found or
+  -- lost, a few days at home without one, a home without power. Each stays while it holds.
+  { type = 0x7a0e, guid = 0x7a0e0021, class_id = 0x8a09f5f4, priority = 50, mood = 5,
+    title = 'text@0x7a0e0021', message = 'text@0x7a0e0022', trigger = '1', event = 0xaa3edbb1,
+    frequency = 1, timeout = 1000, no_timeout = 1 },
+  { type = 0x7a0e, guid = 0x7a0e0023, class_id = 0x8a09f5f4, priority = 45, mood = 1,
+    title = 'text@0x7a0e0023', message = 'text@0x7a0e0024', trigger = '1', event = 0xca4553b7,
+    frequency = 1, timeout = 1000, no_timeout = 1 },
+  { type = 0x7a0e, guid = 0x7a0e0025, class_id = 0x6a9335de, priority = 45, mood = 1,
+    title = 'text@0x7a0e0023', message = 'text@0x7a0e0026',
+    trigger = 'mypell and mypell.employed == 0 and (mypell.unemployed_days or 0) >= 3',
+    frequency = 30, timeout = 60 },
+  { type = 0x7a0e, guid = 0x7a0e0027, class_id = 0x6a9335de, priority = 45, mood = 1,
+    title = 'text@0x7a0e0027', message = 'text@0x7a0e0028',
+    trigger = 'mypell and mypell.home_has_power == 0', frequency = 30, timeout = 60 },
   -- What the resident says over her head on the day she moves in and when she finds a job: a
   -- balloon with its mark, and her spoken line in a man's or a woman's voice every time.
   { type = 0x7a0e, guid = 0x7a0e0011, class_id = 0x6b70efad, priority = 50, mood = 5,
@@ -294,3 +309,11 @@ for deal = 0, 5 do
   deal_news(6, deal, 0x7a196000 + resource * 0x10, 7)
 end
 deal_news(5, 5, 0x7a195050, 1)
+
+-- What every mission without a clock of its own is given: the time its table names, which its
+-- briefing shows, and the game's minute for one that names none.
+base_citysituation_advice = {
+  get_time_limit = function(self, distance, speed)
+    return self and self.time_limit or 60
+  end
+}

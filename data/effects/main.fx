@@ -1,4 +1,4 @@
-# The effects the game plays by name. They carry no pictures or sounds of their own yet: each
+# The effects the game plays by name. Most carry no pictures or sounds of their own yet: each
 # runs and ends, so whatever asks for one finds it.
 
 # Behind the region picture.
@@ -20,8 +20,9 @@ effect success_effect
 end
 effect failure_effect
 end
-# The marked ground of a tutorial's task.
+# The marked ground of a tutorial's task, washed in yellow until the task ends.
 effect selection_yellow
+  decalEffect -color 255 216 32 120
 end
 
 # The disasters of the God panel's menu, set off where the player clicks: the building there

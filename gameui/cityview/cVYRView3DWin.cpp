@@ -103,6 +103,8 @@ constexpr Uint32 kView3DPauseChanged = 0xaa7fb7e0;
 constexpr Uint32 kView3DHiddenPauseChanged = 0x4a7fb7e2;
 constexpr Uint32 kView3DSituationActivationChanged = 0xabbbca64;
 constexpr Uint32 kView3DSituationProgressChanged = 0xac083d7d;
+// The data set's situation window, which a mission shows from its start to its end.
+constexpr Uint32 kView3DSituationTimerLayout = 0x7a5c0001;
 constexpr Uint32 kView3DPauseButton = 0xc998bb81;
 constexpr Uint32 kView3DSpeedChanged = 0x4a7fb7e9;
 constexpr Uint32 kView3DNewMonth = 0x66956816;
@@ -704,6 +706,8 @@ bool cVYRView3DWin::OnFrame()
             // The renderer has no frame update of its own; the tick manager moves the animations.
             if (mAnimationTickManager)
                 mAnimationTickManager->Tick();
+            // The count-down follows the mission's clock, which the tick has moved on.
+            UpdateSituationTimer();
         }
     }
     if (!mDeferredMessages.empty() && _PopupsSafe())
@@ -896,12 +900,19 @@ bool cVYRView3DWin::DoMessage(cIKWMessage* message)
         case kVYRMessagePostViewRefresh:
             _EngageCameraHold();
             return true;
+        case kView3DSituationActivationChanged:
+            // A mission's start, which names its situation, opens the situation window with
+            // its count-down; its end closes it. A drive without a mission names none.
+            if (message->GetData1() == 0)
+                RemoveSituationTimer();
+            else if (message->GetObject2())
+                ShowSituationTimer(kView3DSituationTimerLayout);
+            _UpdatePauseDisplay();
+            _UpdateSituationTexts(message->GetData1() != 0, true);
+            return true;
         case kView3DPauseChanged:
         case kView3DHiddenPauseChanged:
-        case kView3DSituationActivationChanged:
             _UpdatePauseDisplay();
-            if (message->GetType() == kView3DSituationActivationChanged)
-                _UpdateSituationTexts(message->GetData1() != 0, true);
             return true;
         case kView3DSituationProgressChanged:
             // The next target has its own description.

@@ -495,6 +495,9 @@ private:
     void _OnButtonClick(cIKWWin* source, Uint32 button);
     void _OnTabToggle(Uint32 button);
     void _OnGodPanelButton(cIKWWin* source, const KWWinMsg& msg);
+    // A running tutorial hears of the item menu the view shows and restricts it to its task's
+    // item; false without one.
+    bool _TellTutorialOfMenu(cVYRWinButtonMenu* list);
     void _OnBuildPanelButton(cIKWWin* source, const KWWinMsg& msg);
     bool _OnBuildingMenuButton(cIKWWin* source, Uint32 button);
     // The mission panel: the vehicle menus, the emergency call and the offer markers' switch.

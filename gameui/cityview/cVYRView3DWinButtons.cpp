@@ -458,10 +458,7 @@ void cVYRView3DWin::OpenMenuPanel(Uint32 layout, cIKWWin* source, Uint32 button,
     mModalPanel = panel;
     mModalPanelId = kMenuPanelId;
     mModalPanelState = state;
-    if (auto* tutorial =
-            VYRGetCachedCitySubsystemAs<cIVYRTutorialSystem>(kVYRSubsystemTutorialSystem);
-        tutorial && tutorial->IsTutorialRunning())
-        tutorial->OnItemMenuShown(static_cast<IVYRWinButtonMenu*>(list));
+    _TellTutorialOfMenu(list);
     if (!state)
         return;
     list->ScrollTo(static_cast<Sint32>((*state)[0]));
@@ -948,14 +945,7 @@ void cVYRView3DWin::_OpenItemMenu(Uint32 menuId, cIKWWin* source, Uint32 button,
     frame->SetNotifyTarget(list);
 
     // A running tutorial allows only its task's item, and the player picks it himself.
-    bool filtered = false;
-    if (auto* tutorial =
-            VYRGetCachedCitySubsystemAs<cIVYRTutorialSystem>(kVYRSubsystemTutorialSystem);
-        tutorial && tutorial->IsTutorialRunning())
-    {
-        tutorial->OnItemMenuShown(static_cast<IVYRWinButtonMenu*>(list));
-        filtered = true;
-    }
+    const bool filtered = _TellTutorialOfMenu(list);
     mSecondModalPanelState = state;
     if (!state)
         return;
@@ -970,6 +960,17 @@ void cVYRView3DWin::_OpenItemMenu(Uint32 menuId, cIKWWin* source, Uint32 button,
         SelectTool(item->GetCommand(), item->GetID(), false);
     else
         list->ClearSelection();
+}
+
+bool cVYRView3DWin::_TellTutorialOfMenu(cVYRWinButtonMenu* list)
+{
+    auto* tutorial = VYRGetCachedCitySubsystemAs<cIVYRTutorialSystem>(kVYRSubsystemTutorialSystem);
+    if (!tutorial || !tutorial->IsTutorialRunning())
+        return false;
+    tutorial->OnItemMenuShown(static_cast<IVYRWinButtonMenu*>(list));
+    // The task's buttons are walked again, now with the new menu among them.
+    tutorial->RefreshWindowStates();
+    return true;
 }
 
 void cVYRView3DWin::_OnBuildPanelButton(cIKWWin* source, const KWWinMsg& msg)

@@ -49,6 +49,7 @@
 #include "programs/makedata/VYRMusicTracks.h"
 #include "programs/makedata/VYRPlannedLotTexture.h"
 #include "programs/makedata/VYRTuningChecks.h"
+#include "programs/makedata/VYRTutorialButtons.h"
 #include "region/cIVYRRegion.h"
 #include "region/cVYRRegion.h"
 #include "render/models/cVYRTextureImage.h"
@@ -114,6 +115,12 @@ namespace
 // Layout scripts are read by every caller as records of type 0 in this group.
 constexpr Uint32 kLayoutScriptType = 0;
 constexpr Uint32 kLayoutScriptGroup = 0x96a006b0;
+// The advisors' scripts, the tutorials' tasks among them.
+constexpr Uint32 kTutorialScriptType = 0xca63e2a3;
+constexpr Uint32 kTutorialScriptGroup = 0x4a5e8ef6;
+// What a menu item names: the id of an item exemplar's item, and the lot a building's places.
+constexpr Uint32 kMenuItemIdProperty = 0x8a2602bb;
+constexpr Uint32 kMenuItemLotProperty = 0xea260589;
 constexpr Uint32 kImageType = 0x856ddbac;
 constexpr Uint32 kCursorType = 0xaa5c3144;
 constexpr Uint32 kTextureType = 0x7ab50e44;
@@ -747,6 +754,14 @@ private:
                         : (Refuse(where, "no packed file \"" + words[1] + "\""), kBaseFile);
                 _AddRaw(file, {Hex(words[2], where), Hex(words[3], where), Hex(words[4], where)},
                         Source(words[5]));
+            }
+            else if (kind == "tutorials")
+            {
+                need(3, "tutorials <instance> <file>");
+                _AddRaw(kBaseFile,
+                        {kTutorialScriptType, kTutorialScriptGroup, Hex(words[1], where)},
+                        Source(words[2]));
+                mTutorials.push_back(mWritten.back());
             }
             else if (kind == "script")
             {
@@ -1493,14 +1508,24 @@ private:
             const Uint32 light =
                 ((rgb >> 16 & 0xff) * 30 + (rgb >> 8 & 0xff) * 59 + (rgb & 0xff) * 11) / 100;
             const Uint32 grey = (lightenGrey ? (light + 2 * 0xb0) / 3 : light) * 0x010101u;
+            // The chosen item's cell darker, so that the item a menu chooses, or flashes, shows.
+            const Uint32 chosen = ((rgb >> 16 & 0xff) * 4 / 5) << 16 |
+                                  ((rgb >> 8 & 0xff) * 4 / 5) << 8 | (rgb & 0xff) * 4 / 5;
             for (Uint32 x = 0; x < width; ++x)
-                picture.area.SetPixel(x, y, Pixel(picture.area, x < width / 4 ? grey : rgb));
+            {
+                const Uint32 cell = x / (width / 4);
+                picture.area.SetPixel(x, y,
+                                      Pixel(picture.area, cell == 0   ? grey
+                                                          : cell == 2 ? chosen
+                                                                      : rgb));
+            }
         }
         _WriteImage(where, key, picture);
     }
 
     // A building's icon in a menu, each look 44 pixels square: the colour fading to half its
-    // light, and in grey of the same light where the item cannot be chosen yet.
+    // light, and in grey of the same light where the item cannot be chosen yet, darker where it
+    // is chosen.
     void _AddBuildingIcon(const sWhere& where, const cKWPersistResourceKey& key, Uint32 colour)
     {
         constexpr Uint32 kSide = 44;
@@ -1861,14 +1886,16 @@ private:
         else if (control == "button")
         {
             const Uint32 rings = std::max<Uint32>(1, std::min<Uint32>(2, s / 3 - 1));
-            // Disabled: flat, with a dim outline.
-            fill(0, 0, s, s, face);
+            // Disabled: flat and greyed, with a dim outline, so that it reads as out of use
+            // beside the raised ones whatever its caption.
+            const Uint32 greyed = Shade(face, -0x30);
+            fill(0, 0, s, s, greyed);
             for (Uint32 i = 0; i < s; ++i)
             {
-                put(i, 0, Shade(face, -0x40));
-                put(i, s - 1, Shade(face, -0x40));
-                put(0, i, Shade(face, -0x40));
-                put(s - 1, i, Shade(face, -0x40));
+                put(i, 0, Shade(greyed, -0x30));
+                put(i, s - 1, Shade(greyed, -0x30));
+                put(0, i, Shade(greyed, -0x30));
+                put(s - 1, i, Shade(greyed, -0x30));
             }
             bevel(s, 0, s, s, face, true, rings);
             bevel(2 * s, 0, s, s, face, false, rings);
@@ -3634,6 +3661,7 @@ private:
         _CheckTuningRecords();
         _CheckCivicRecords();
         _CheckAutomataRecords();
+        _CheckTutorialButtons();
         _CheckGrowthRecords();
         _CheckEventSounds();
         _ReadBackLayouts();
@@ -3732,6 +3760,39 @@ private:
         if (!written.fromRow)
             where.line = refusal.line;
         Refuse(where, refusal.why);
+    }
+
+    // Every button a tutorial's task names is a button of a layout or a menu item: the id of
+    // an item exemplar's item, or the lot a building's item places.
+    void _CheckTutorialButtons()
+    {
+        if (mTutorials.empty())
+            return;
+        std::set<Uint32> known;
+        for (const sWritten& layout : mLayouts)
+            for (const std::string& line : Lines(layout.expectedText))
+                if (const size_t at = line.find("clsid=KWWinBtn id="); at != std::string::npos)
+                    known.insert(
+                        static_cast<Uint32>(std::strtoul(line.c_str() + at + 18, nullptr, 0)));
+        for (const auto& [exemplar, written] : mReadExemplars)
+        {
+            const cIKWPropertyHolder* set = exemplar->GetPropertySet();
+            for (Uint32 property : {kMenuItemIdProperty, kMenuItemLotProperty})
+                if (Uint32 id = 0; set && GetPropertyUint32(set, property, id))
+                    known.insert(id);
+        }
+        for (const sWritten& tutorials : mTutorials)
+        {
+            sVYRTutorialRefusal refusal;
+            if (!VYRCheckTutorialButtons(tutorials.expectedText,
+                                         fs::path(tutorials.where.file).filename().string(), known,
+                                         refusal))
+            {
+                sWhere where = tutorials.where;
+                where.line = refusal.line;
+                Refuse(where, refusal.why);
+            }
+        }
     }
 
     // The layouts are read as the game reads them, by the layout service into the toolkit's
@@ -4161,6 +4222,7 @@ private:
     bool mbNetworkRules = false;
     std::vector<sTrackFile> mTrackFiles;
     std::vector<sWritten> mLayouts;
+    std::vector<sWritten> mTutorials;
     // What the event tables and banks were written with: the bank identifier and the bytes.
     struct sEventSound
     {

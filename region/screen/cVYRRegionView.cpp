@@ -1,5 +1,6 @@
 #include "region/screen/cVYRRegionView.h"
 
+#include "advisors/cIVYRTutorialRegistry.h"
 #include "app/VYRGameHelpers.h"
 #include "app/VYRServiceCache.h"
 #include "app/cIVYRApp.h"
@@ -92,6 +93,20 @@ cIVYRRegion* RegionViewRegion(Sint32 index)
     if (!nation)
         nation = VYRNationSlot();
     return nation && index >= 0 ? nation->GetRegion(index) : nullptr;
+}
+
+// The tile of the city of the next tutorial of the nation's current region; false when the
+// region has none.
+bool RegionViewTutorialTile(Sint32& x, Sint32& z)
+{
+    cIVYRApp* app = VYRGetCachedApp();
+    const cIVYRTutorialRegistry* registry = app ? app->GetTutorialRegistry() : nullptr;
+    cIVYRNation* nation = app ? app->GetNation() : nullptr;
+    const cIVYRRegion* region = nation ? nation->GetCurrentRegion() : nullptr;
+    if (!registry || !region)
+        return false;
+    const cPXString folder(region->GetFolderName());
+    return registry->GetNextTutorialCityLocation(folder.ToChar(), x, z) && x >= 0 && z >= 0;
 }
 
 void RegionViewSetChildText(cIKWWin& balloon, Uint32 id, const cIKWString& text)
@@ -521,8 +536,10 @@ void cVYRRegionView::_BuildBalloon(sVYRTileRecord& tile)
     cIVYRRegionalCity* city = holder ? holder->city.get() : nullptr;
     sVYRBalloonChoice choice;
     choice.tutorialBalloon = mbTutorialBalloon;
-    // The tutorial registry gives no place of a region's tutorial city: no tile is one.
-    choice.tileIsTutorialCity = false;
+    Sint32 tutorialX = 0;
+    Sint32 tutorialZ = 0;
+    choice.tileIsTutorialCity =
+        RegionViewTutorialTile(tutorialX, tutorialZ) && tile.x == tutorialX && tile.z == tutorialZ;
     choice.hovered = &tile == mpHovered;
     choice.layoutId = mBalloonLayout;
     choice.forAll = mbBalloonsForAll;
@@ -764,9 +781,10 @@ void cVYRRegionView::_DrawNames(cIKWPixelSurface& tile, Sint32 pictureX, Sint32 
         RegionViewImageSize(record->colourImage.get(), width, height);
         const sVYRRegionCityHolder* holder = region->GetCityAt(record->x, record->z);
         cIVYRRegionalCity* city = holder ? holder->city.get() : nullptr;
-        // The tutorial registry gives no place of a region's tutorial city: no tile is one.
-        if (!city || !city->IsEstablished() || (record == mpHovered && !mbNameWhenHovered) ||
-            !mbNames)
+        // A tutorial's city is named whether founded or not and whatever the names option.
+        const bool tutorial = city && city->IsTutorialCity();
+        if (!city || !(tutorial || city->IsEstablished()) ||
+            (record == mpHovered && !mbNameWhenHovered) || !(tutorial || mbNames))
             continue;
         cKWRefPtr<cIKWWinBuilder> builder;
         if (!KWGetSystemService(kKWWinBuilderServiceID, kKWWinBuilderIID, builder) || !builder)

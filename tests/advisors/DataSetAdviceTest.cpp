@@ -1,6 +1,6 @@
 // The data set's advice triggers as the advisors judge them against the figures they publish:
-// homes that lack jobs, a city that spends more than it earns, homes left for their commute, and
-// each department's warnings of what the city lacks.
+// homes that lack jobs, a city that spends more than it earns, homes left for their commute,
+// each department's warnings of what the city lacks, and a resident's words of her own state.
 #include "advisors/advice/cVYRAdvice.h"
 #include "tests/advisors/AdvisorTestSupport.h"
 #include "tests/advisors/AdvisorViewStandIn.h"
@@ -270,5 +270,34 @@ TEST_F(DataSetAdvice, ZonesOutOfTheReachOfThePlantsOrPumpsBringTheirWarning)
             for (int day = 0; day < 3; ++day)
                 EXPECT_EQ(advice->EvaluateTrigger(), m.warns) << "month " << m.month;
         }
+    }
+}
+
+// A resident's advice follows her own state, as her table gives it when the advice is judged:
+// a few days at home without a job, and a home without power; with her table not yet written,
+// neither is said.
+TEST_F(DataSetAdvice, AResidentsAdviceFollowsHerJobAndHerHome)
+{
+    cKWRefPtr<cVYRAdvice> outOfWork = Advice(0x7a0e0025);
+    cKWRefPtr<cVYRAdvice> noPower = Advice(0x7a0e0027);
+    ASSERT_TRUE(outOfWork && noPower);
+    const struct
+    {
+        const char* table;
+        bool outOfWork, noPower;
+    } cases[] = {
+        {"mypell = nil", false, false},
+        {"mypell = {}", false, false},
+        {"mypell = {employed = 0, unemployed_days = 1, home_has_power = 1}", false, false},
+        {"mypell = {employed = 0, unemployed_days = 3, home_has_power = 1}", true, false},
+        {"mypell = {employed = 1, unemployed_days = 0, home_has_power = 1}", false, false},
+        {"mypell = {employed = 1, unemployed_days = 0, home_has_power = 0}", false, true},
+        {"mypell = {employed = 0, unemployed_days = 40, home_has_power = 0}", true, true},
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE(Run(c.table));
+        EXPECT_EQ(outOfWork->EvaluateTrigger(), c.outOfWork) << c.table;
+        EXPECT_EQ(noPower->EvaluateTrigger(), c.noPower) << c.table;
     }
 }

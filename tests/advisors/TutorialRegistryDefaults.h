@@ -9,4 +9,5 @@ public:
     bool SetScriptState(cIKWLuaState*) override { return false; }
     const cVYRTutorialEntry* FindTutorial(Uint32) const override { return nullptr; }
     bool SetTutorialInProgress(Uint32, bool) override { return false; }
+    bool GetNextTutorialCityLocation(const char*, Sint32&, Sint32&) const override { return false; }
 };

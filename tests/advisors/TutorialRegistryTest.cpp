@@ -258,7 +258,11 @@ TEST_F(TutorialRegistry, NextTutorialIsTheFirstOpenOneAboveTheLastFinished)
         [1] = { order = 1, region_dir = "K" }, [2] = { order = 2, region_dir = "K" },
         [3] = { order = 3, region_dir = "K" }, [4] = { order = 4, region_dir = "K" } } })"));
     for (Uint32 id : {1u, 2u, 3u})
+    {
         region.AddCity(id, "");
+        region.cities.back()->SetLocation(static_cast<Sint32>(id), 10 + static_cast<Sint32>(id),
+                                          false);
+    }
     const struct
     {
         Uint32 finished;
@@ -270,6 +274,11 @@ TEST_F(TutorialRegistry, NextTutorialIsTheFirstOpenOneAboveTheLastFinished)
             registry.SetTutorialInProgress(id, id != c.finished);
         const cVYRTutorialEntry* next = registry.NextTutorial("k");
         EXPECT_EQ(next ? next->id : 0, c.next) << c.finished;
+        // The region screen asks where the next one's city stands.
+        Sint32 x = -1, z = -1;
+        EXPECT_EQ(registry.GetNextTutorialCityLocation("K", x, z), c.next != 0) << c.finished;
+        if (c.next != 0)
+            EXPECT_EQ(std::make_pair(x, z), std::make_pair(Sint32(c.next), 10 + Sint32(c.next)));
     }
     EXPECT_EQ(registry.NextTutorial("missing"), nullptr);
 }

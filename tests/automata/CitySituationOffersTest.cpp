@@ -1,7 +1,7 @@
 #include "CitySituationStandIns.h"
 
-#include "automata/controllers/cVYRAutomataControllerTemplate.h"
 #include "automata/cVYRAutomataModuleDirector.h"
+#include "automata/controllers/cVYRAutomataControllerTemplate.h"
 #include "automata/drive/cVYRPlayerDriveControl.h"
 #include "automata/script/cIVYRAutomataScriptSystem.h"
 #include "automata/script/cVYROccupantGroup.h"
@@ -92,6 +92,33 @@ public:
     int toolChanges = 0;
 };
 
+// Keeps its tools as the city view does: a pushed tool is initialised and a popped one shut
+// down, which ends a drive mode for good.
+class cSituationToolView final : public cTestCityView
+{
+public:
+    bool PushInputControl(cVYRViewInputControl* control, Uint32) override
+    {
+        if (control && control->Init())
+        {
+            tools.emplace_back(control);
+            current = control;
+        }
+        return true;
+    }
+    bool PopInputControl(bool) override
+    {
+        if (tools.empty())
+            return false;
+        const cKWRefPtr<cVYRViewInputControl> popped = tools.back();
+        tools.pop_back();
+        current = tools.empty() ? nullptr : tools.back().get();
+        popped->Shutdown();
+        return true;
+    }
+    std::vector<cKWRefPtr<cVYRViewInputControl>> tools;
+};
+
 } // namespace
 
 TEST_F(CitySituationOffers, TheMissionAutomatonIsDrivenAndTheEndOfTheDriveAbandonsTheMission)
@@ -136,6 +163,36 @@ TEST_F(CitySituationOffers, TheMissionAutomatonIsDrivenAndTheEndOfTheDriveAbando
 
     cVYRAutomataManager::StopDriveMode();
     city->effects = nullptr;
+    VYRSetCachedView3DWin(nullptr);
+    KWSetCOM(before);
+}
+
+// A drive that Escape ended leaves no mode behind: the next mission takes its own car into a
+// drive of its own, whose Escape gives that mission up too, and so on each time.
+TEST_F(CitySituationOffers, EachMissionTakesItsCarAgainAfterTheLastDriveEnded)
+{
+    cSituationCOM com;
+    cIKWCOM* before = KWGetCOM();
+    KWSetCOM(&com);
+    cSituationToolView view;
+    VYRSetCachedView3DWin(&view);
+    Target(300.0f, 300.0f);
+    for (Uint32 round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE(round);
+        cTestSituation& situation = Situation(0x90 + round);
+        cSituationAutomaton& car = Car(100.0f + 10.0f * static_cast<Float32>(round), 80.0f);
+        ASSERT_TRUE(manager->SelectSituation(&situation, &car, true));
+        manager->StartMission();
+        cVYRPlayerDriveControl* drive = cVYRAutomataManager::DriveControl();
+        ASSERT_NE(drive, nullptr);
+        EXPECT_EQ(view.GetCurrentInputControl(), drive);
+        EXPECT_EQ(drive->GetDrivenAutomaton(), &car);
+        EXPECT_TRUE(drive->OnKeyDown(27, 0));
+        EXPECT_EQ(manager->GetCurrentSituation(), nullptr) << "Escape gives the mission up";
+        EXPECT_FALSE(cVYRAutomataManager::IsDriveModeOn());
+        EXPECT_TRUE(view.tools.empty());
+    }
     VYRSetCachedView3DWin(nullptr);
     KWSetCOM(before);
 }

@@ -6,7 +6,11 @@
 #include "tests/resdb/ExemplarFixture.h"
 #include "tests/resdb/ResDBTestSupport.h"
 #include "tests/ui/FontStandIn.h"
+#include "tests/ui/LayoutServiceStandIn.h"
 #include "tests/ui/WinBuilderStandIn.h"
+#include "tests/ui/WinMgrServiceStandIn.h"
+#include "ui/window/KWWin.h"
+#include "ui/window/KWWinGen.h"
 
 #include <gtest/gtest.h>
 
@@ -258,6 +262,93 @@ TEST_F(CitySituationPopup, ThePopupAnswersItsOwnEventsAndDrivesTheOfferedAutomat
     EXPECT_EQ(seen.back().data1, 1u);
     EXPECT_EQ(seen.back().object, nullptr);
     EXPECT_EQ(city->advisors.advisor.removed, std::vector<Uint32>{0x145});
+}
+
+// While a briefing asks the player the city's automata stand still, so that the car it names is
+// still in the city, where it was, when the answer comes: taking the job or just driving lets
+// them go into the countdown, which holds them for its four seconds; declining lets them go at
+// once, and so does the outcome's OK.
+TEST_F(CitySituationPopup, TheAutomataStandStillWhileThePopupAsksAndGoOnWithTheAnswer)
+{
+    const cKWRefPtr<cWinMgrServiceStandIn> windows(new cWinMgrServiceStandIn());
+    const cKWRefPtr<cLayoutServiceStandIn> layouts(new cLayoutServiceStandIn());
+    ASSERT_TRUE(services.frameWork.AddSystemService(windows.get()));
+    ASSERT_TRUE(services.frameWork.AddSystemService(layouts.get()));
+    const cKWRefPtr<KWWin> main(new KWWin(windows.get(), nullptr));
+    windows->mainWindow = main.get();
+    for (const auto& [instance, id] :
+         {std::pair<Uint32, Uint32>{0x2bb16d50, 0xebb16d71}, {0x0bbc06b6, 0xebbc081e}})
+    {
+        const cKWRefPtr<KWWinGen> window(new KWWinGen(windows.get(), nullptr));
+        window->SetID(id);
+        layouts->windows[{instance, id}] = window.get();
+    }
+    const auto held = [this]
+    {
+        std::vector<int> out;
+        for (const auto& m : {city->vehicles, city->aircraft, city->pedestrians, city->boats})
+            out.push_back(m->suspended);
+        return out;
+    };
+    const std::vector<int> still(4, 1), moving(4, 0);
+    Uint32 answer = 0;
+    std::vector<std::vector<int>> whileAsked;
+    windows->onModal = [&](cIKWWin*)
+    {
+        whileAsked.push_back(held());
+        Press(answer);
+        return 0;
+    };
+    // A mission's outcome holds them until its OK.
+    cTestSituation& reached = Situation(0x160);
+    cSituationAutomaton& driven = Car(100.0f, 100.0f);
+    Target(104.0f, 100.0f);
+    answer = sVYRSituationPopupEvent::kAccept;
+    ASSERT_TRUE(manager->SelectSituation(&reached, &driven, true));
+    Deliver();
+    Tick(16.0f);
+    Tick(4000.0f);
+    Tick(1000.0f);
+    answer = sVYRSituationPopupEvent::kClose;
+    whileAsked.clear();
+    Deliver();
+    ASSERT_EQ(whileAsked.size(), 1u);
+    EXPECT_EQ(whileAsked[0], still);
+    EXPECT_EQ(held(), moving);
+    Deliver();
+    // Each answer of a briefing.
+    const struct
+    {
+        Uint32 answer;
+        bool countdown;
+    } answers[] = {{sVYRSituationPopupEvent::kAccept, true},
+                   {sVYRSituationPopupEvent::kDrive, true},
+                   {sVYRSituationPopupEvent::kClose, false}};
+    Uint32 id = 0x150;
+    for (const auto& a : answers)
+    {
+        SCOPED_TRACE(a.answer);
+        cTestSituation& situation = Situation(id++);
+        cSituationAutomaton& car = Car(100.0f, 100.0f);
+        Target(300.0f, 100.0f);
+        answer = a.answer;
+        whileAsked.clear();
+        ASSERT_TRUE(manager->SelectSituation(&situation, &car, true));
+        Deliver();
+        ASSERT_EQ(whileAsked.size(), 1u);
+        EXPECT_EQ(whileAsked[0], still) << "while the briefing asks";
+        EXPECT_FALSE(manager->IsPopupOpen());
+        EXPECT_EQ(held(), moving) << "the answer lets them go";
+        Tick(16.0f);
+        EXPECT_EQ(held(), a.countdown ? still : moving) << "the countdown holds them";
+        Tick(4000.0f);
+        EXPECT_EQ(held(), moving);
+        manager->AbandonMission();
+        Deliver();
+    }
+    layouts->windows.clear();
+    services.frameWork.RemoveSystemService(layouts.get());
+    services.frameWork.RemoveSystemService(windows.get());
 }
 
 // A pop-up that is shown takes the header and body styles of the window builder, a style the

@@ -951,9 +951,29 @@ TEST_F(cPlayerDrive, InputWaitsWhileAMissionCountsDown)
     EXPECT_FALSE(IsOn(0));
     control->OnRightMouseDown(0, 0, 0);
     EXPECT_FALSE(IsOn(8));
+    // The key still held, and one held since the briefing whose repeats are all that arrive,
+    // drive once the countdown is over; one let go meanwhile does not.
+    control->OnKeyUp(kKeyThrottle, 0);
+    EXPECT_TRUE(control->OnKeyDown(kKeyThrottle, 0));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(control->OnKeyDown(kKeyToggle, 0x40000000));
+    control->DoMessage(DriveTick(16.0f));
+    EXPECT_FALSE(IsOn(0)) << "nothing while it counts down";
+    EXPECT_FALSE(IsOn(6));
     situations.countingDown = false;
+    control->DoMessage(DriveTick(16.0f));
+    EXPECT_TRUE(IsOn(0)) << "the held key once the drive begins";
+    EXPECT_TRUE(IsOn(6)) << "the key held through the briefing";
+    control->OnKeyUp(kKeyThrottle, 0);
+    control->OnKeyUp(kKeyToggle, 0);
+    situations.countingDown = true;
     control->OnKeyDown(kKeyThrottle, 0);
-    EXPECT_TRUE(IsOn(0));
+    control->OnKeyUp(kKeyThrottle, 0);
+    situations.countingDown = false;
+    control->DoMessage(DriveTick(16.0f));
+    EXPECT_FALSE(IsOn(0)) << "a key let go during the countdown";
+    EXPECT_TRUE(control->OnKeyDown(kKeyThrottle, 0x40000000));
+    EXPECT_FALSE(IsOn(0)) << "a repeat once the drive runs is no press";
     scope.city->extra.erase(kVYRSubsystemCitySituationManager);
     CacheCitySubsystems();
 }

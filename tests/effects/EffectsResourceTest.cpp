@@ -1,3 +1,4 @@
+#include "effects/cVYRDecalEffect.h"
 #include "effects/cVYREffect.h"
 #include "effects/cVYREffectsManager.h"
 #include "effects/cVYREffectsResource.h"
@@ -29,6 +30,9 @@ const char kEffectsText[] = "soundID Siren_Loud 0x1234\n"
                             "end\n"
                             "effect flare_burst\n"
                             "  gameEffect -burn 1\n"
+                            "end\n"
+                            "effect marked\n"
+                            "  decalEffect -color 255 216 32 120\n"
                             "end\n";
 
 std::string WriteEffectsFile(const std::string& name, const std::string& text)
@@ -88,6 +92,16 @@ TEST(EffectsResource, AManagerTakesInTheCompiledEffectsOfTheResourceManager)
             EXPECT_EQ(fire->components[i].description->GetKind(), kinds[i]) << i;
         }
         EXPECT_NE(manager->FindSequence("flare"), nullptr);
+        // The marked ground's colour comes through the compiled record.
+        const sVYREffectDescription* marked =
+            manager->GetDescription(manager->FindDescription("marked"));
+        ASSERT_NE(marked, nullptr);
+        ASSERT_EQ(marked->components.size(), 1u);
+        ASSERT_EQ(marked->components[0].description->GetKind(), cVYRDecalEffectDescription::kKind);
+        EXPECT_EQ(
+            static_cast<const cVYRDecalEffectDescription*>(marked->components[0].description.get())
+                ->colour,
+            0x78ffd820u);
         cKWRefPtr<cIVYREffect> effect;
         ASSERT_TRUE(manager->CreateEffect("flare_burst", effect.AsOutParam()));
         EXPECT_TRUE(effect);
@@ -141,7 +155,7 @@ TEST(EffectsResource, ADamagedRecordIsRefusedWhole)
         if (!c.read)
             EXPECT_TRUE(effects->effects.empty() && effects->sequences.empty()) << c.what;
         else
-            EXPECT_EQ(effects->effects.size(), 2u);
+            EXPECT_EQ(effects->effects.size(), 3u);
     }
 }
 

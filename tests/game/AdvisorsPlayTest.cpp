@@ -40,49 +40,81 @@ size_t GreenTitlePixels(const sScreen& screen, Uint32 left, Uint32 top, Uint32 r
     return green;
 }
 
-// The data set's tutorial, started as its author does: in the developers' mode the tutorial
-// cheat code saves the empty city as the tutorial's and starts it. Each task is then done over
-// the net command port, as a player's tools do it: the block zoned for low-density homes, the
-// road along its lower edge and the power plant on the marked ground; the screen is shot at
-// every task once its page shows, and once the window has gone after the last task's link.
-// The fill of the tutorial window's title row.
+// The data set's tutorial as a new player finds it, by mouse alone on the full HD screen: the
+// region screen marks the tutorial's town with its balloon; the player opens the town from its
+// tile, and the tutorial's window asks for the flashing Mayor tab, an arrow beside it and every
+// other button greyed. The window's close button asks whether to end it, and Go on keeps it.
+// Each task's buttons then lead the way: Homes and its low-density item for the marked block,
+// Roads and the road along its lower edge, Plants and the power plant on its marked ground, each
+// item alone offered in its menu; the last page's link ends the tutorial.
 constexpr Uint32 kPlayTutorialFill = 0xece8d6;
+// The tutorial window at the view's top right: its title row and its page.
+constexpr Uint32 kTutorialTitle[4] = {1500, 0, 1920, 26};
+constexpr Uint32 kTutorialPage[4] = {1508, 26, 1912, 114};
+constexpr std::pair<Uint32, Uint32> kTutorialClose{1904, 13};
+// The question to end it, and its Go on.
+constexpr Uint32 kTutorialQuestion[4] = {1556, 124, 1730, 178};
+constexpr std::pair<Uint32, Uint32> kTutorialGoOn{1703, 167};
+// The region screen: the tutorial town's balloon, its tile and the city balloon's Play.
+constexpr Uint32 kTutorialTownBalloonFill = 0xffeca0;
+constexpr Uint32 kTutorialTownBalloon[4] = {560, 440, 800, 560};
+constexpr std::pair<Uint32, Uint32> kTutorialTownTile{660, 562};
+constexpr Uint32 kCityBalloonFill = 0xfaf6dc;
+constexpr Uint32 kCityBalloon[4] = {590, 420, 760, 540};
+constexpr std::pair<Uint32, Uint32> kCityBalloonPlay{615, 484};
+// The control bar's God and Mayor tabs, the arrow's place beside the Mayor tab; the Mayor
+// panel's Homes, Roads and Plants and their menus' first and second items; the block's corners
+// and the road's ends as the task's camera shows them, and the power plant's ground.
+constexpr std::pair<Uint32, Uint32> kGodTabFace{30, 1040};
+constexpr std::pair<Uint32, Uint32> kMayorTab{126, 1051};
+constexpr Uint32 kMayorArrow[4] = {130, 1012, 152, 1034};
+constexpr std::pair<Uint32, Uint32> kHomesButton{248, 921};
+constexpr std::pair<Uint32, Uint32> kRoadsButton{248, 1009};
+constexpr std::pair<Uint32, Uint32> kPlantsButton{126, 982};
+constexpr std::pair<Uint32, Uint32> kHomesItem{325, 870};
+constexpr std::pair<Uint32, Uint32> kHomesSecondItem{325, 920};
+constexpr std::pair<Uint32, Uint32> kRoadItem{325, 952};
+constexpr std::pair<Uint32, Uint32> kPlantItem{205, 985};
+constexpr Uint32 kBlockDrag[4] = {834, 474, 1146, 706};
+constexpr Uint32 kRoadDrag[4] = {806, 512, 1190, 626};
+constexpr std::pair<Uint32, Uint32> kPlantGround{974, 562};
+// The greyed face of a disabled button.
+constexpr Uint32 kGreyedButtonFace = 0x909090;
 
-// The tutorial window's fill in its title row, at the view's top (from left).
-size_t TutorialTitle(const sScreen& screen, Uint32 left)
+size_t TutorialTitle(const sScreen& screen)
 {
-    return ViewPixels(screen, left, 0, left + 240, 26,
+    return ViewPixels(screen, kTutorialTitle[0], kTutorialTitle[1], kTutorialTitle[2],
+                      kTutorialTitle[3],
                       [](Uint32 pixel) { return (pixel & 0xffffff) == kPlayTutorialFill; });
 }
-constexpr size_t kPlayTitlePixels = 4000;
+constexpr size_t kPlayTitlePixels = 6000;
 
-// The question to end the tutorial, in the window's lower part.
 size_t TutorialQuestion(const sScreen& screen)
 {
-    return ViewPixels(screen, 450, 120, 636, 182,
+    return ViewPixels(screen, kTutorialQuestion[0], kTutorialQuestion[1], kTutorialQuestion[2],
+                      kTutorialQuestion[3],
                       [](Uint32 pixel) { return (pixel & 0xffffff) == kPlayQuestionFill; });
 }
 constexpr size_t kPlayQuestionPixels = 3000;
 
-// The page below the title: the pixels that differ between two shots, its dark letters and its
-// blue link.
 size_t TutorialPageChanged(const sScreen& a, const sScreen& b)
 {
     size_t count = 0;
-    for (Uint32 y = 26; y < 178; ++y)
-        for (Uint32 x = 408; x < 632; ++x)
+    for (Uint32 y = kTutorialPage[1]; y < kTutorialPage[3]; ++y)
+        for (Uint32 x = kTutorialPage[0]; x < kTutorialPage[2]; ++x)
             count += a.At(x, y) != b.At(x, y);
     return count;
 }
 size_t TutorialLetters(const sScreen& screen)
 {
-    return ViewPixels(screen, 408, 26, 632, 178,
-                      [](Uint32 pixel)
-                      { return (pixel >> 16 & 0xff) < 80 && (pixel & 0xff) < 80; });
+    return ViewPixels(
+        screen, kTutorialPage[0], kTutorialPage[1], kTutorialPage[2], kTutorialPage[3],
+        [](Uint32 pixel) { return (pixel >> 16 & 0xff) < 80 && (pixel & 0xff) < 80; });
 }
 size_t TutorialLink(const sScreen& screen)
 {
-    return ViewPixels(screen, 408, 26, 632, 178,
+    return ViewPixels(screen, kTutorialPage[0], kTutorialPage[1], kTutorialPage[2],
+                      kTutorialPage[3],
                       [](Uint32 pixel) {
                           return (pixel & 0xff) > 128 && (pixel >> 16 & 0xff) < 80 &&
                                  (pixel >> 8 & 0xff) < 80;
@@ -90,56 +122,72 @@ size_t TutorialLink(const sScreen& screen)
 }
 constexpr size_t kPlayPageChanged = 300;
 constexpr size_t kPlayPageLetters = 300;
-constexpr size_t kPlayLinkPixels = 100;
+constexpr size_t kPlayLinkPixels = 60;
+
+// The marked ground's yellow wash over the city's green in the view's middle.
+size_t MarkedGround(const sScreen& screen)
+{
+    return ViewPixels(screen, 700, 400, 1300, 760,
+                      [](Uint32 pixel)
+                      {
+                          const Uint32 r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff,
+                                       b = pixel & 0xff;
+                          return r > 150 && g > 140 && b < 90 && r + 40 > g;
+                      });
+}
+constexpr size_t kPlayMarkedPixels = 4000;
+
+// The arrow's button beside the Mayor tab, a light face over the ground.
+size_t MayorArrow(const sScreen& screen)
+{
+    return ViewPixels(screen, kMayorArrow[0], kMayorArrow[1], kMayorArrow[2], kMayorArrow[3],
+                      [](Uint32 pixel) { return (pixel & 0xe0e0e0) == 0xc0c0c0; });
+}
+
+// A menu item's icon in greys, as an item the task does not offer.
+bool GreyIcon(Uint32 pixel)
+{
+    const int r = int(pixel >> 16 & 0xff), g = int(pixel >> 8 & 0xff), b = int(pixel & 0xff);
+    return std::abs(r - g) < 12 && std::abs(g - b) < 12;
+}
 
 const sGameRunResult& TutorialRun()
 {
     static const sGameRunResult result = []
     {
-        sGameRun run{.folderName = "vh-play-tutorial",
-                     .lua = "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n",
-                     .arguments = " -NetCommandGenerator:on -Developer",
-                     .pointer = true,
-                     .netPort = true};
-        // Each step waits for what its checks read: the window, the question and its answer,
-        // each task's page once the command is done, and the window gone after the link.
-        run.body = PlayCheatFunction() +
-                   "wait_started\n"
-                   "wait_bar before\n"
-                   "ask 'SetCityEstablished\\n' \"$folder/founded.txt\" 120\n"
-                   "xdotool mousemove 320 300; sleep 0.5\n"
-                   "cheat 'Zivorizu save 0x7a0d7001' '' asks\n"
-                   // The message that the city has been saved, and its OK, pressed until the
-                   // message has gone, as a loaded machine's dialog may miss a press.
-                   "wait_for saved 300 170 " +
-                   Hex(kPlayQuestionFill) +
-                   " !=\n"
-                   "pressed() {\n"
-                   "  xdotool mousemove 424 226; sleep 0.5; xdotool click 1\n"
-                   "  shoot saved || return 1\n"
-                   "  seen=\"the message's fill at 300,170 in $(pixel saved 300 170)\"\n"
-                   "  [ \"$(pixel saved 300 170)\" != " +
-                   Hex(kPlayQuestionFill) +
-                   " ]\n"
-                   "}\n"
-                   "await saved \"the saved message gone after its OK\" pressed\n"
-                   "cheat 'Zivorizu reset'\n"
-                   "look zoning\n"
-                   "cp \"$user/Varnholt 4.cfg\" \"$folder/started.cfg\"\n"
-                   // The window's close button asks whether to end the tutorial; Go on keeps it.
-                   "xdotool mousemove 624 13; sleep 0.5; xdotool click 1\n"
-                   "look asked\n" +
-                   ClickAt(603, 167, "") +
-                   "look kept\n"
-                   "ask 'PlaceZone 1 20 20 27 23\\n' \"$folder/zoned.txt\" 120\n"
-                   "look road\n"
-                   "ask 'PlaceNetwork road 20 24 27 24\\n' \"$folder/paved.txt\" 120\n"
-                   "look plant\n"
-                   "ask 'PlaceLot 0x6a4e5001 23 27 0\\n' \"$folder/placed.txt\" 120\n"
-                   "look done\n"
-                   // The last task's link, below its text.
-                   "xdotool mousemove 460 131; sleep 0.5; xdotool click 1\n"
-                   "look ended\n";
+        sGameRun run{.folderName = "vh-play-tutorial", .pointer = true, .screen = "1920x1080x24"};
+        const auto drag = [](const Uint32(&from)[4])
+        {
+            return "xdotool mousemove " + std::to_string(from[0]) + " " + std::to_string(from[1]) +
+                   "; sleep 0.5; xdotool mousedown 1; sleep 0.3\n"
+                   "for step in 1 2 3 4; do xdotool mousemove $((" +
+                   std::to_string(from[0]) + " + (" + std::to_string(from[2]) + " - " +
+                   std::to_string(from[0]) + ") * step / 4)) $((" + std::to_string(from[1]) +
+                   " + (" + std::to_string(from[3]) + " - " + std::to_string(from[1]) +
+                   ") * step / 4)); sleep 0.2; done\n"
+                   "sleep 0.3; xdotool mouseup 1\n";
+        };
+        // The link found on the last page by its blue, its middle clicked.
+        const std::string clickLink =
+            "box=$(convert \"$folder/done.ppm\" -crop 404x88+1508+26 +repage -fuzz 20% -fill "
+            "white -opaque '#0000ff' -fuzz 0 -fill black +opaque white -trim -format '%X %Y %w %h' "
+            "info:)\n"
+            "set -- $box\n"
+            "xdotool mousemove $((1508 + ${1#+} + $3 / 2)) $((26 + ${2#+} + $4 / 2)); sleep 0.5; "
+            "xdotool click 1\n";
+        run.body = "wait_started\n"
+                   "look offered\n" +
+                   ApproachAt(kTutorialTownTile) + ClickAt(kTutorialTownTile, "") +
+                   "look balloon\n" + ClickAt(kCityBalloonPlay, "") +
+                   "look mayor\n"
+                   "cp \"$user/Varnholt 4.cfg\" \"$folder/started.cfg\"\n" +
+                   ClickAt(kTutorialClose, "") + "look asked\n" + ClickAt(kTutorialGoOn, "") +
+                   "look kept\n" + ClickAt(kMayorTab, "") + "look zoning\n" +
+                   ClickAt(kHomesButton, "") + "look homes\n" + ClickAt(kHomesItem, "1") +
+                   drag(kBlockDrag) + "look road\n" + ClickAt(kRoadsButton, "") + "look roads\n" +
+                   ClickAt(kRoadItem, "1") + drag(kRoadDrag) + "look plant\n" +
+                   ClickAt(kPlantsButton, "") + "look plants\n" + ClickAt(kPlantItem, "1") +
+                   ClickAt(kPlantGround, "") + "look done\n" + clickLink + "look ended\n";
         const auto page = [](const char* earlier)
         {
             return LookAll(
@@ -147,30 +195,67 @@ const sGameRunResult& TutorialRun()
                                 kPlayPageChanged),
                  LookAbove("dark pixels of its letters", TutorialLetters, kPlayPageLetters)});
         };
+        // The menu come up over what the earlier shot showed at its item.
+        const auto menu = [](const char* earlier, std::pair<Uint32, Uint32> point)
+        {
+            return LookAboveSince(
+                earlier, "changed pixels at the menu's item",
+                [point](const sScreen& a, const sScreen& b)
+                {
+                    size_t changed = 0;
+                    for (Uint32 y = point.second - 10; y < point.second + 10; ++y)
+                        for (Uint32 x = point.first - 10; x < point.first + 10; ++x)
+                            changed += a.At(x, y) != b.At(x, y);
+                    return changed;
+                },
+                200);
+        };
+        const auto title =
+            LookAbove("pixels of the window's title", TutorialTitle, kPlayTitlePixels);
         run.looks = {
-            {"zoning",
-             LookAll({LookAbove(
-                          "pixels of the window's title at the top right",
-                          [](const sScreen& shot) { return TutorialTitle(shot, 400); },
-                          kPlayTitlePixels),
-                      LookBelow(
-                          "pixels of a title at the top left",
-                          [](const sScreen& shot) { return TutorialTitle(shot, 0); }, 1)})},
+            {"offered", LookAbove(
+                            "pixels of the tutorial town's balloon",
+                            [](const sScreen& shot)
+                            {
+                                return ViewPixels(
+                                    shot, kTutorialTownBalloon[0], kTutorialTownBalloon[1],
+                                    kTutorialTownBalloon[2], kTutorialTownBalloon[3],
+                                    [](Uint32 pixel)
+                                    { return (pixel & 0xffffff) == kTutorialTownBalloonFill; });
+                            },
+                            2000)},
+            {"balloon", LookAbove(
+                            "pixels of the town's balloon",
+                            [](const sScreen& shot)
+                            {
+                                return ViewPixels(shot, kCityBalloon[0], kCityBalloon[1],
+                                                  kCityBalloon[2], kCityBalloon[3],
+                                                  [](Uint32 pixel) {
+                                                      return (pixel & 0xffffff) == kCityBalloonFill;
+                                                  });
+                            },
+                            3000)},
+            {"mayor", LookAll({title, LookAbove("pixels of the arrow", MayorArrow, 100),
+                               LookPixel(kGodTabFace, kGreyedButtonFace)})},
             {"asked", LookAbove("pixels of the question", TutorialQuestion, kPlayQuestionPixels)},
-            {"kept",
-             LookAll({LookBelow("pixels of the question", TutorialQuestion, 1),
-                      LookAbove(
-                          "pixels of the window's title",
-                          [](const sScreen& shot) { return TutorialTitle(shot, 400); },
-                          kPlayTitlePixels),
-                      LookAbove("dark pixels of its letters", TutorialLetters, kPlayPageLetters)})},
-            {"road", page("kept")},
+            {"kept", LookAll({LookBelow("pixels of the question", TutorialQuestion, 1), title})},
+            {"zoning", LookAll({page("kept"), LookAbove("yellow pixels of the marked block",
+                                                        MarkedGround, kPlayMarkedPixels)})},
+            {"homes", LookAll({menu("zoning", kHomesItem),
+                               [](const sScreen& shot, const fs::path&, std::string& seen)
+                               {
+                                   const Uint32 pixel =
+                                       shot.At(kHomesSecondItem.first, kHomesSecondItem.second);
+                                   seen = "the second item in " + Hex(pixel);
+                                   return GreyIcon(pixel);
+                               }})},
+            {"road", page("zoning")},
+            {"roads", menu("road", kRoadItem)},
             {"plant", page("road")},
+            {"plants", menu("plant", kPlantItem)},
             {"done", LookAll({page("plant"), LookAbove("blue pixels of the link", TutorialLink,
                                                        kPlayLinkPixels)})},
-            {"ended", LookBelow(
-                          "pixels of the window's title",
-                          [](const sScreen& shot) { return TutorialTitle(shot, 400); }, 1)}};
+            {"ended", LookBelow("pixels of the window's title", TutorialTitle, 1)}};
         return RunGame(run);
     }();
     return result;
@@ -179,44 +264,50 @@ const bool kTutorialRunPrefetched = PrefetchPlay([] { TutorialRun(); });
 
 } // namespace
 
-TEST(PlayTest, TheTutorialLeadsThroughZoningARoadAndAPowerPlant)
+TEST(PlayTest, ANewPlayerFinishesTheTutorialFromTheRegionScreenByMouse)
 {
     const sGameRunResult& result = TutorialRun();
     SKIP_UNLESS_PLAYED(result);
     const fs::path& folder = result.folder;
-    sScreen zoning, asked, kept, road, plant, done, ended;
-    for (auto [screen, name] : {std::pair{&zoning, "zoning"},
-                                {&asked, "asked"},
-                                {&kept, "kept"},
-                                {&road, "road"},
-                                {&plant, "plant"},
-                                {&done, "done"},
-                                {&ended, "ended"}})
-        ASSERT_TRUE(screen->Read(folder / (std::string(name) + ".ppm"))) << name << result.log;
-    // The tutorial window at the view's top right corner.
-    EXPECT_GT(TutorialTitle(zoning, 400), kPlayTitlePixels)
-        << "no tutorial window at the top right";
-    EXPECT_EQ(TutorialTitle(zoning, 0), 0u) << "the tutorial window stayed at the top left";
-    // The question to end the tutorial stands in the window's lower part, and Go on takes it
-    // away and keeps the tutorial's page.
-    EXPECT_GT(TutorialQuestion(asked), kPlayQuestionPixels) << "the close button asks nothing";
-    EXPECT_EQ(TutorialQuestion(kept), 0u) << "the question stayed after Go on";
-    EXPECT_GT(TutorialTitle(kept, 400), kPlayTitlePixels) << "Go on ended the tutorial";
-    // Each task shows its own text: the page below the title changes from task to task.
-    for (const auto& [from, to, task] : {std::tuple{&kept, &road, "the zoning"},
+    sScreen offered, mayor, asked, kept, zoning, homes, road, plant, done, ended;
+    ASSERT_NO_FATAL_FAILURE(ReadShots(result, {{"offered", &offered},
+                                               {"mayor", &mayor},
+                                               {"asked", &asked},
+                                               {"kept", &kept},
+                                               {"zoning", &zoning},
+                                               {"homes", &homes},
+                                               {"road", &road},
+                                               {"plant", &plant},
+                                               {"done", &done},
+                                               {"ended", &ended}}));
+    // The first task: the Mayor tab lit with the arrow at its side, the God tab greyed.
+    EXPECT_GT(TutorialTitle(mayor), kPlayTitlePixels) << "no tutorial window at the top right";
+    EXPECT_GT(MayorArrow(mayor), 100u) << "no arrow beside the Mayor tab";
+    EXPECT_EQ(mayor.At(kGodTabFace.first, kGodTabFace.second), kGreyedButtonFace)
+        << "the God tab is not greyed";
+    EXPECT_NE(mayor.At(kMayorTab.first, kMayorTab.second), kGreyedButtonFace);
+    // The question to end the tutorial stands below the page, and Go on keeps the tutorial.
+    EXPECT_GT(TutorialQuestion(asked), kPlayQuestionPixels);
+    EXPECT_GT(TutorialLetters(asked), kPlayPageLetters) << "the question covers the page";
+    EXPECT_EQ(TutorialQuestion(kept), 0u);
+    // The zoning task marks its block; its menu offers the low-density homes alone.
+    EXPECT_GT(MarkedGround(zoning), kPlayMarkedPixels);
+    EXPECT_FALSE(GreyIcon(homes.At(kHomesItem.first, kHomesItem.second)));
+    EXPECT_TRUE(GreyIcon(homes.At(kHomesSecondItem.first, kHomesSecondItem.second)));
+    // Each task shows its own text, the page changing from task to task.
+    for (const auto& [from, to, task] : {std::tuple{&kept, &zoning, "the Mayor tab"},
+                                         {&zoning, &road, "the zoning"},
                                          {&road, &plant, "the road"},
                                          {&plant, &done, "the power plant"}})
     {
-        EXPECT_GT(TutorialLetters(*from), kPlayPageLetters)
-            << "no text in the window before " << task << " is done";
+        EXPECT_GT(TutorialLetters(*from), kPlayPageLetters) << "no text before " << task;
         EXPECT_GT(TutorialPageChanged(*from, *to), kPlayPageChanged)
             << "the text stayed after " << task << " was done";
     }
-    // The last page ends with its link, in blue; following it ends the tutorial.
     EXPECT_GT(TutorialLink(done), kPlayLinkPixels) << "no link on the last page";
-    EXPECT_EQ(TutorialTitle(ended, 400), 0u) << "the tutorial window stayed after its link";
+    EXPECT_EQ(TutorialTitle(ended), 0u) << "the tutorial window stayed after its link";
     // Finished: the player's settings list the tutorial among those done, which they did not
-    // while it ran (the region's scan lists it, as the data set has no tutorial city for it).
+    // while it ran.
     const std::string id("\x01\x70\x0d\x7a", 4);
     EXPECT_EQ(ReadAll(folder / "started.cfg").find(id), std::string::npos)
         << "the running tutorial is recorded as finished";

@@ -1263,11 +1263,49 @@ constexpr std::pair<Uint32, Uint32> kWideAircraftUpArrow{kWideMenuUpArrow.first 
                                                          kWideMenuUpArrow.second};
 constexpr std::pair<Uint32, Uint32> kWideDrivePanelPoint{888, 1034};
 
+// The driving panel's speed bar, green while the car moves; the briefing's "Take the job"; and
+// the situation window's bar at the view's top right with its count-down.
+constexpr std::pair<Uint32, Uint32> kWideSpeedBar{820, 1031};
+constexpr std::pair<Uint32, Uint32> kWideTakeJob{831, 645};
+constexpr std::pair<Uint32, Uint32> kWideTimerBar{1800, 60};
+constexpr Uint32 kWideTimerBarFill = 0x8caadc;
+constexpr Uint32 kWideCountdown[4] = {1690, 54, 1770, 78};
+
+bool SpeedBarGreen(Uint32 pixel)
+{
+    return (pixel >> 8 & 0xff) > 160 && (pixel >> 16 & 0xff) < 140 && (pixel & 0xff) < 140;
+}
+
+// The mission's amber frame along the full HD view's sides.
+size_t WideMissionAmber(const sScreen& shot)
+{
+    std::size_t amber = 0;
+    for (Uint32 y = 40; y < 900; ++y)
+        for (Uint32 x : {0u, 1u, 2u, 1917u, 1918u, 1919u})
+        {
+            const Uint32 pixel = shot.At(x, y);
+            amber += (pixel >> 16 & 0xff) > 200 && (pixel >> 8 & 0xff) > 80 && (pixel & 0xff) < 90;
+        }
+    return amber;
+}
+
+// The pixels of the count-down that differ between two shots of it.
+size_t CountdownChanged(const sScreen& a, const sScreen& b)
+{
+    std::size_t changed = 0;
+    for (Uint32 y = kWideCountdown[1]; y < kWideCountdown[3]; ++y)
+        for (Uint32 x = kWideCountdown[0]; x < kWideCountdown[2]; ++x)
+            changed += a.At(x, y) != b.At(x, y);
+    return changed;
+}
+
 // A founded city with nothing built, on the full HD screen. The player opens the Drive panel's
 // car menu and clicks its car, and opens its aircraft menu; then the script lays a road with
 // homes, shops and works beside it, an airstrip and a cargo dock on a lake, and lets it grow;
 // the player opens the aircraft menu and the boat menu, and takes the car from its menu again,
-// past its briefing.
+// past its briefing with "Just drive", holds Up until it moves and leaves with Escape. Taken for
+// the job, the car moves on Up again while the mission's window counts down, Escape gives the
+// job up, and the car is taken for the job once more.
 const sGameRunResult& FoundedDriveRun()
 {
     static const sGameRunResult result = []
@@ -1292,6 +1330,14 @@ const sGameRunResult& FoundedDriveRun()
                   "vyrapp.ZurSpeedFast()\n" +
                   WaitForOccupantsLua("Building", "buildings", 10) +
                   "vyrapp.TakeSnapshot(\"grown_\" .. buildings .. \".bmp\", 0, 0, 64, 48)\n";
+        // The car taken from the menu for the job: its briefing, Take the job, and the shot.
+        const auto takeJob = [](const char* shot)
+        {
+            return "press_until " + ScreenPoint(kWideCarsButton) + " menu\n" +
+                   ApproachAt(kWideCarItem) + ClickAt(kWideCarItem, "") + "wait_for briefing " +
+                   ScreenPoint(kWideBriefingPage) + " " + Hex(kMissionBriefingPageFill) + " !=\n" +
+                   ClickAt(kWideTakeJob, "") + "look " + shot + "\n";
+        };
         const auto openMenu = [](const char* shot)
         {
             // The menu's up arrow, of no use with its one row.
@@ -1321,7 +1367,40 @@ const sGameRunResult& FoundedDriveRun()
                    ApproachAt(kWideCarItem) + ClickAt(kWideCarItem, "") + "wait_for briefing " +
                    ScreenPoint(kWideBriefingPage) + " " + Hex(kMissionBriefingPageFill) + " !=\n" +
                    ClickAt(kWideJustDrive, "") + "wait_for driving " +
-                   ScreenPoint(kWideDrivePanelPoint) + " " + Hex(kDrivePanelFill) + " !=\n";
+                   ScreenPoint(kWideDrivePanelPoint) + " " + Hex(kDrivePanelFill) + " !=\n" +
+                   // Up is held until the car moves, past the count-in.
+                   "xdotool keydown Up\n"
+                   "look moving\n"
+                   "xdotool keyup Up\n"
+                   "xdotool key Escape\n"
+                   "wait_for left " +
+                   ScreenPoint(kWideDrivePanelPoint) + " " + Hex(kDrivePanelFill) + " =\n" +
+                   takeJob("mission") +
+                   "look falling\n"
+                   "xdotool keydown Up\n"
+                   "look racing\n"
+                   "xdotool keyup Up\n"
+                   "xdotool key Escape\n"
+                   "look abandoned\n" +
+                   takeJob("again");
+        const auto moving = [](const sScreen& shot, const fs::path&, std::string& seen)
+        {
+            const Uint32 bar = shot.At(kWideSpeedBar.first, kWideSpeedBar.second);
+            seen = "the speed bar in " + Hex(bar);
+            return SpeedBarGreen(bar);
+        };
+        run.looks["moving"] = moving;
+        run.looks["racing"] = moving;
+        const auto onTheJob =
+            LookAll({LookAbove("pixels of the amber frame", WideMissionAmber, 300),
+                     LookPixel(kWideTimerBar, kWideTimerBarFill)});
+        run.looks["mission"] = onTheJob;
+        run.looks["again"] = onTheJob;
+        run.looks["falling"] =
+            LookAboveSince("mission", "changed pixels of the count-down", CountdownChanged, 20);
+        run.looks["abandoned"] =
+            LookAll({LookBelow("pixels of the amber frame", WideMissionAmber, 1),
+                     LookPixel(kWideTimerBar, kWideTimerBarFill, false)});
         run.looks["menu"] = [](const sScreen& shot, const fs::path&, std::string& seen)
         {
             const Uint32 item = shot.At(kWideCarItem.first, kWideCarItem.second);
@@ -1354,7 +1433,9 @@ const bool kFoundedDriveRunPrefetched = PrefetchPlay([] { FoundedDriveRun(); });
 // starts nothing, and so is the airplane while no airstrip stands; once homes grow by a road and
 // an airstrip and a cargo dock stand, the aircraft and boat menus offer the airplane and the boat,
 // and the car's item takes a car that sets out from a home, through its briefing, into the
-// driving panel.
+// driving panel, and Up drives it. Taken again for the job, the car drives on Up while the
+// mission's frame and count-down show, the count-down falls, Escape clears them, and the car can
+// be taken for the job again.
 TEST(PlayTest, TheCarMenuOfAFoundedCityOffersACarOnlyWhereOneCanBeHad)
 {
     const sGameRunResult& play = FoundedDriveRun();
@@ -1388,6 +1469,30 @@ TEST(PlayTest, TheCarMenuOfAFoundedCityOffersACarOnlyWhereOneCanBeHad)
     EXPECT_EQ(driving.At(kWideDrivePanelPoint.first, kWideDrivePanelPoint.second), kDrivePanelFill)
         << "the driving panel\n"
         << play.log;
+    sScreen moving, left, mission, falling, racing, abandoned, again;
+    ASSERT_NO_FATAL_FAILURE(ReadShots(play, {{"moving", &moving},
+                                             {"left", &left},
+                                             {"mission", &mission},
+                                             {"falling", &falling},
+                                             {"racing", &racing},
+                                             {"abandoned", &abandoned},
+                                             {"again", &again}}));
+    const auto [barX, barY] = kWideSpeedBar;
+    EXPECT_TRUE(SpeedBarGreen(moving.At(barX, barY)))
+        << "just driving " << Hex(moving.At(barX, barY));
+    EXPECT_TRUE(SpeedBarGreen(racing.At(barX, barY)))
+        << "on the job " << Hex(racing.At(barX, barY));
+    EXPECT_NE(left.At(kWideDrivePanelPoint.first, kWideDrivePanelPoint.second), kDrivePanelFill)
+        << "Escape leaves the drive";
+    const auto [timerX, timerY] = kWideTimerBar;
+    for (const sScreen* onTheJob : {&mission, &again})
+    {
+        EXPECT_GT(WideMissionAmber(*onTheJob), 300u);
+        EXPECT_EQ(onTheJob->At(timerX, timerY), kWideTimerBarFill) << "the mission's window";
+    }
+    EXPECT_GT(CountdownChanged(mission, falling), 20u) << "the count-down falls";
+    EXPECT_EQ(WideMissionAmber(abandoned), 0u) << "Escape clears the frame";
+    EXPECT_NE(abandoned.At(timerX, timerY), kWideTimerBarFill) << "and closes the window";
     ExpectCleanRun(play.log, play.errors);
 }
 

@@ -1,3 +1,4 @@
+#include "advisors/avatars/cVYRMyPell.h"
 #include "app/VYRGameHelpers.h"
 #include "app/VYRRegistryHelpers.h"
 #include "city/cVYRLinearCurve.h"
@@ -17,7 +18,9 @@
 #include "programs/makedata/VYRMovieWriter.h"
 #include "web/movie/KWVideoFrameDecoder.h"
 
+#include "region/VYRCitySaveFiles.h"
 #include "region/cIVYRRegion.h"
+#include "region/cIVYRRegionalCity.h"
 #include "region/cVYRRegion.h"
 #include "render/cIVYRTextureManager.h"
 #include "render/models/cVYRTextureImage.h"
@@ -884,6 +887,13 @@ TEST_F(DataBuilder, ABrokenSourceFailsTheBuildNamingItsFileAndLine)
          "region r.txt 0x1 0x2 Regions/R/config.bmp\n", "src/r.txt:2: "},
         {"a text line without its text", "t.txt", "0x1 0x2 Hello\n0x1 0x3\n", "texts t.txt\n",
          "src/t.txt:2: "},
+        // The task would leave the player no button to carry it out with.
+        {"a tutorial task naming a button no layout or menu has", "t.lua",
+         "tutorialtasks = {\n  { target_buttons = {} },\n  { target_buttons = { 'c0ffee01' } "
+         "},\n}\n",
+         "tutorials 0x1 t.lua\n", "src/t.lua:3: "},
+        {"tutorials that do not run", "t.lua", "tutorialtasks = {}\nerror('no tasks')\n",
+         "tutorials 0x1 t.lua\n", "src/t.lua:2: "},
         {"two records under one key", "t.txt", "0x1 0x2 Hello\n", "texts t.txt\ntexts t.txt\n",
          "src/t.txt:1: "},
         {"a layout of a window class the toolkit does not have", "l.txt",
@@ -2177,6 +2187,30 @@ TEST_F(DataBuilder, TheRepositorysSourcesGiveTheZonedBuildingsANameBalloonTextAn
     resources->RemoveSegment(base);
 }
 
+// A resident's page says what is so: every word it reads for her health, for her work by the
+// kind of her job and her wealth, for a job in a neighbour city and for the suffix of a child's
+// name is among the English texts.
+TEST_F(DataBuilder, TheRepositorysSourcesGiveTheResidentsPageAWordForEachOfHerFigures)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildRepository());
+    cKWRefPtr<cKWDBSegmentPackedFile> text = Open("English/Varnholt Text.dat");
+    ASSERT_NE(text, nullptr);
+    std::vector<std::pair<Uint32, Uint32>> keys;
+    for (Float32 health : {0.0f, 49.9f, 50.0f, 99.9f, 100.0f})
+        keys.push_back(cVYRMyPell::GetHealthTextKey(health));
+    constexpr Uint32 kResidentTexts = 0xea231e96;
+    for (Uint32 wealth = 1; wealth <= 3; ++wealth)
+        for (Uint32 purpose = 2; purpose <= 8; ++purpose)
+            keys.emplace_back(kResidentTexts, cVYRMyPell::GetJobKindTextInstance(purpose, wealth));
+    for (Uint32 instance : {0x6a662504u, 0x8a538a68u, 0x8a538a69u, 0x8a538a70u})
+        keys.emplace_back(kResidentTexts, instance);
+    for (Uint32 generation = 2; generation <= 10; ++generation)
+        keys.emplace_back(kResidentTexts, 0x6a56248eu + generation);
+    for (const auto& [group, instance] : keys)
+        EXPECT_FALSE(RecordBytes(*text, {0x2026960b, group, instance}).empty())
+            << std::hex << group << ' ' << instance;
+}
+
 // The city's stand-in boxes for buildings without a model of their own read as models: one box
 // standing on the ground, a little inside its footprint, for every size, rotation and zoom; and
 // the road's straight piece carries a car lane each way between its two ends.
@@ -2670,6 +2704,34 @@ TEST_F(DataBuilder, TheRepositorysSourcesGiveTheRegionBalloonOfACityItsNames)
         EXPECT_NE(layout.find(id), std::string::npos) << id;
 }
 
+// The tutorial's city is a city save the region reads as a founded small city of the tutorial,
+// on a small tile of the tutorial's region.
+TEST_F(DataBuilder, TheRepositorysSourcesGiveTheTutorialItsCity)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildRepository());
+    cKWRefPtr<cKWDBSegmentPackedFile> base = Open("Varnholt Base.dat");
+    ASSERT_NE(base, nullptr);
+    const std::vector<Uint8> save = RecordBytes(*base, {0x6a5b7bf5, 0x6a5b7b57, 0x7a0d7001});
+    ASSERT_FALSE(save.empty());
+    const fs::path file = Scratch("tutorial-city") / "Tutorial-City-7a0d7001.vyr";
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(save.data()),
+               static_cast<std::streamsize>(save.size()));
+    cKWRefPtr<cIVYRRegionalCity> city;
+    ASSERT_TRUE(VYRReadRegionalCityFromFile(cPXString(file.string().c_str()), city));
+    EXPECT_EQ(city->GetTutorialID(), 0x7a0d7001u);
+    EXPECT_TRUE(city->IsEstablished());
+    cPXString name;
+    city->GetCityName(name);
+    EXPECT_EQ(name.str(), "Tutorial Town");
+    Sint32 x = -1, z = -1, width = 0, depth = 0;
+    city->GetLocation(x, z);
+    city->GetSize(width, depth);
+    EXPECT_EQ(std::make_pair(width, depth), std::make_pair(1, 1));
+    EXPECT_EQ(std::make_pair(x, z), std::make_pair(0, 4)) << "a small tile of the region";
+    city->Shutdown();
+}
+
 // Every crime of the data set has an icon for the crime map, a picture of the art.
 TEST_F(DataBuilder, TheRepositorysSourcesGiveEachCrimeAnIconForTheCrimeMap)
 {
@@ -2881,9 +2943,11 @@ TEST_F(DataBuilder, TheRepositorysSourcesGiveTheWindowBuilderItsControlPictures)
     {
         for (Uint32 other = frame + 1; other < 4; ++other)
             EXPECT_FALSE(SameCells(button, frame * fw, other * fw, fw, fw)) << frame << other;
-        // The middle third tiles when a wide button stretches the frame.
+        // The middle third tiles when a wide button stretches the frame; a disabled button's
+        // face is greyed below the others'.
         for (Uint32 x = fw / 3; x < fw - fw / 3; ++x)
-            EXPECT_EQ(button.At(frame * fw + x, fw / 2), 0xc0c0c0u) << frame << " at " << x;
+            EXPECT_EQ(button.At(frame * fw + x, fw / 2), frame == 0 ? 0x909090u : 0xc0c0c0u)
+                << frame << " at " << x;
     }
 
     for (const Uint32 id : {0xa8963ef3u, 0xc8963ef6u})

@@ -296,6 +296,28 @@ std::string WaitForFileLua(const std::string& name)
     return "while not io.open(\"" + name + "\") do coroutine.yield() end\n";
 }
 
+std::vector<std::string> RegionCityFiles(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    if (fs::is_directory(folder))
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+            if (entry.path().extension() == ".vyr")
+                names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> PlayersVarnholtCityFiles(const fs::path& user)
+{
+    const std::vector<std::string> brought =
+        RegionCityFiles(fs::path(VH_DATA_FOLDER) / "Regions" / "Varnholt");
+    std::vector<std::string> names;
+    for (const std::string& name : RegionCityFiles(user / "Regions" / "Varnholt"))
+        if (std::find(brought.begin(), brought.end(), name) == brought.end())
+            names.push_back(name);
+    return names;
+}
+
 std::string SavedCityLua(const std::string& size, const std::string& lines, bool snapshot)
 {
     return "vyrapp.LoadCity(\"\", \"" + size +

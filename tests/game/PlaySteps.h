@@ -136,6 +136,13 @@ std::string ApproachAt(std::pair<Uint32, Uint32> point);
 // in the run's folder: the run's shell lines write it when the script may go on.
 std::string WaitForFileLua(const std::string& name);
 
+// The city save files of a region's folder, by name in order.
+std::vector<std::string> RegionCityFiles(const std::filesystem::path& folder);
+
+// The city save files of the player's Varnholt that the data set's region did not bring (it
+// brings the tutorial's town).
+std::vector<std::string> PlayersVarnholtCityFiles(const std::filesystem::path& user);
+
 // Script lines that found a city of the size ("small", "medium") on the region, run the lines
 // given (its name, say), set it up as established, save it and go back to the region screen,
 // which the snapshot "region.bmp" then says is up when one is asked for.

@@ -404,10 +404,8 @@ TEST(PlayTest, TheQuitSignalDuringASaveLeavesTheCityFileWhole)
     SKIP_UNLESS_PLAYED(play.run);
     ExpectEndedOnTheFirstSignal(play);
     std::vector<fs::path> saves;
-    for (const fs::directory_entry& entry :
-         fs::directory_iterator(play.run.user / "Regions" / "Varnholt"))
-        if (entry.path().extension() == ".vyr")
-            saves.push_back(entry.path());
+    for (const std::string& name : PlayersVarnholtCityFiles(play.run.user))
+        saves.push_back(play.run.user / "Regions" / "Varnholt" / name);
     ASSERT_EQ(saves.size(), 1u) << play.run.log;
     cKWRefPtr<cIVYRRegionalCity> regional;
     EXPECT_TRUE(VYRReadRegionalCityFromFile(cPXString(saves[0].string()), regional) && regional)

@@ -1879,11 +1879,7 @@ const sDeleteCityPlay& DeleteCityPlay()
             const sScreen balloon = EarlierShot(folder, "balloon");
             const Uint32 tileBox[4] = {kPlayCityTile.first - 40, kPlayCityTile.second - 20,
                                        kPlayCityTile.first + 40, kPlayCityTile.second + 20};
-            size_t cities = 0;
-            std::error_code ignored;
-            for (const auto& entry :
-                 fs::directory_iterator(folder / "user" / "Regions" / "Varnholt", ignored))
-                cities += entry.path().extension() == ".vyr";
+            const size_t cities = PlayersVarnholtCityFiles(folder / "user").size();
             seen = std::to_string(cities) + " city files, the question's place in " +
                    Hex(shot.At(kPlayDeleteQuestionPoint.first, kPlayDeleteQuestionPoint.second));
             return balloon.width && cities == 0 &&
@@ -1931,10 +1927,8 @@ TEST(PlayTest, TheTipBalloonFollowsThePointerAndTheCityBalloonDeletesTheCity)
         play.deleted.At(kPlayDeleteQuestionPoint.first, kPlayDeleteQuestionPoint.second),
         kPlayRegionDialogFill))
         << "the question closed";
-    size_t cities = 0;
-    for (const auto& entry : fs::directory_iterator(play.run.user / "Regions" / "Varnholt"))
-        cities += entry.path().extension() == ".vyr";
-    EXPECT_EQ(cities, 0u) << "the city's file is gone";
+    EXPECT_EQ(PlayersVarnholtCityFiles(play.run.user), std::vector<std::string>{})
+        << "the city's file is gone";
     const Uint32 tileBox[4] = {kPlayCityTile.first - 40, kPlayCityTile.second - 20,
                                kPlayCityTile.first + 40, kPlayCityTile.second + 20};
     EXPECT_TRUE(PlayBoxDiffers(play.balloon, play.deleted, tileBox)) << "the tile changed";
@@ -2330,18 +2324,6 @@ const sImportPlay& ImportPlay()
 }
 const bool kImportPlayPrefetched = PrefetchPlay([] { ImportPlay(); });
 
-// The city save files of a region's folder.
-std::vector<std::string> RegionCityFiles(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    if (fs::is_directory(folder))
-        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-            if (entry.path().extension() == ".vyr")
-                names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 } // namespace
 
 // An empty tile's balloon brings in a city. The browser lists the two regions and the downloads
@@ -2374,7 +2356,7 @@ TEST(PlayTest, ACityBroughtInFromAnotherRegionStandsOnTheChosenTile)
     EXPECT_EQ(ImportRowText(play.opened, 4, 180), 0u) << "the small city offered";
 
     EXPECT_GT(PixelsNear(play.imported, kPlayNameBox, kPlayNameColour), 40u) << play.run.log;
-    EXPECT_EQ(RegionCityFiles(play.run.user / "Regions" / "Varnholt"),
+    EXPECT_EQ(PlayersVarnholtCityFiles(play.run.user),
               std::vector<std::string>{std::string("City - ") + kPlaySmallCityName + ".vyr"});
     EXPECT_EQ(RegionCityFiles(play.run.user / "Regions" / kPlayRegionName).size(), 1u);
     ExpectCleanRun(play.run.log, play.run.errors);

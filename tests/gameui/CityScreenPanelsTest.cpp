@@ -2226,10 +2226,51 @@ TEST_F(CityScreenPanels, TheMyPellTabShowsTheSlotsAndAnEmptySlotMovesAResidentIn
     EXPECT_TRUE(onScreen(kVYRMyPellInformationPageID));
     EXPECT_FALSE(shown(kVYRMyPellFirstAdvicePageID));
     EXPECT_STREQ(v.FindWindowByID(0x8a1f1eff)->GetCaption().ToChar(), "Ida");
+    // Each of the page's figures and texts stands beside the word that says what it is.
+    cIKWWin* page = v.FindWindowByID(kVYRMyPellInformationPageID);
+    for (Uint32 id : {0x8a1f1f02u, 0x8a1f1f03u, 0x8a1f1f04u, 0x8a1f1f05u, 0x8a1f1f06u, 0x8a1f1f07u})
+    {
+        KWRect value{};
+        page->FindWindowByID(id)->GetArea(value);
+        struct sLabel
+        {
+            KWRect value;
+            bool found = false;
+        } label{value};
+        page->EnumChildren(
+            kKWWinIID,
+            [](cIKWWin*, Uint32 childId, void* child, void* context)
+            {
+                auto& wanted = *static_cast<sLabel*>(context);
+                auto* window = static_cast<cIKWWin*>(child);
+                KWRect area{};
+                window->GetArea(area);
+                wanted.found |= childId == 0 && window->GetCaption().Strlen() > 0 &&
+                                area.top == wanted.value.top && area.right <= wanted.value.left;
+                return true;
+            },
+            &label);
+        EXPECT_TRUE(label.found) << std::hex << id;
+    }
     v.GetPanelWindow(2)->DoWinMsg(
         {kKWWinMsgNotify, kKWWinBtnMsgClicked, 0xaa1f1e96, 0}); // back to the overview
     EXPECT_TRUE(onScreen(kVYRMyPellSlotStripID));
     EXPECT_FALSE(shown(kVYRMyPellInformationPageID));
+
+    // Moved out from her information page, she leaves her slot empty, her name gone with her.
+    v.GetPanelWindow(2)->DoWinMsg(
+        {kKWWinMsgNotify, kKWWinBtnMsgClicked, kVYRMyPellSelectButtons[2], 0});
+    v.GetPanelWindow(2)->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, 0x0aa1f2ea, 0});
+    agents.there = {};
+    v.GetPanelWindow(2)->DoWinMsg(
+        {kKWWinMsgNotify, kKWWinBtnMsgClicked, 0xea57da69, 0}); // Move out
+    EXPECT_EQ(ida.movedOut, 1);
+    EXPECT_EQ(panel->GetSlot(2), nullptr);
+    EXPECT_TRUE(onScreen(kVYRMyPellEmptyButtons[2]));
+    EXPECT_FALSE(onScreen(kVYRMyPellNameCaptions[2])) << "no name stands in the empty slot";
+    agents.there = {&ida};
+    Deliver(0xaa25827c);
+    EXPECT_TRUE(onScreen(kVYRMyPellNameCaptions[2])) << "a resident's slot names her";
 
     // Closed, the panel stops following the residents.
     Deliver(0x6a935ca8);
@@ -3296,7 +3337,8 @@ public:
     std::map<Uint32, Uint32> terminals;
 };
 
-// A tutorial that is running or not and keeps the menus it was shown.
+// A tutorial that is running or not and keeps the menus it was shown, and what it was told in
+// order.
 class cMenuTutorial final : public cStandIn<cTutorialSystemDefaults>
 {
 public:
@@ -3304,10 +3346,13 @@ public:
     bool OnItemMenuShown(cIKWUnknown* menu) override
     {
         shown.push_back(menu);
+        told.push_back("shown");
         return true;
     }
+    void RefreshWindowStates() override { told.push_back("refreshed"); }
     bool running = false;
     std::vector<cIKWUnknown*> shown;
+    std::vector<std::string> told;
 };
 
 constexpr Uint32 kBuildingsPowerButton = 0x35;
@@ -3536,8 +3581,9 @@ TEST_F(CityBuildingMenuItems, ARememberedBuildingNoLongerAllowedIsNotStartedAgai
     EXPECT_EQ(PlopLot(), 0u) << "a disabled item is refused";
 }
 
-// A running tutorial is shown the menu and picks the item for the player: the remembered item
-// does not start its tool then, and does again once the tutorial is over.
+// A running tutorial is shown the menu and picks the item for the player, then walks the
+// view's windows again, the new menu among them, so that it offers only the task's item: the
+// remembered item does not start its tool then, and does again once the tutorial is over.
 TEST_F(CityBuildingMenuItems, WhileATutorialRunsTheRememberedItemIsNotStarted)
 {
     Building(1, {0x1400}, 100, 0);
@@ -3552,6 +3598,7 @@ TEST_F(CityBuildingMenuItems, WhileATutorialRunsTheRememberedItemIsNotStarted)
     menu = Open(kBuildingsPowerButton);
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(tutorial.shown, std::vector<cIKWUnknown*>{static_cast<IVYRWinButtonMenu*>(menu)});
+    EXPECT_EQ(tutorial.told, (std::vector<std::string>{"shown", "refreshed"}));
     EXPECT_EQ(PlopLot(), 0u);
     Click(Mayor(), kBuildingsPowerButton);
 
@@ -5441,56 +5488,56 @@ TEST_F(CityScreenSituation, TheCountdownShowsMinutesAndSecondsRedInTheLastMinute
     }
 }
 
-// The window names the running mission and the description of its current target, unfolded
-// only while there is one; the start, each new target and the end of a mission change them, a
-// window opened during a mission names it at once, and the texts follow no message while no
-// window is open.
-TEST_F(CityScreenSituation, TheTextsFollowTheMissionsStartTargetsAndEnd)
+// A mission's start opens the window, which names the mission and the description of its
+// current target, unfolded only while there is one; each new target changes them, and the
+// mission's end closes the window. A drive without a mission opens none, and without a
+// manager nothing changes.
+TEST_F(CityScreenSituation, TheWindowOpensWithTheMissionFollowsItsTargetsAndClosesAtItsEnd)
 {
     mission.progress = {cPXString("Follow the van")};
     cVYRView3DWin& v = StartCity();
     situations.mission = &mission;
     Situation(0xabbbca64, 1);
-    v.ShowSituationTimer(kTimerLayout);
-    ASSERT_NE(Timer(), nullptr);
+    ASSERT_NE(Timer(), nullptr) << "the start opens the window";
     EXPECT_EQ(Caption(0x8c087e51), "Catch the thief");
     EXPECT_EQ(Caption(0x6c3cb626), "Follow the van");
     EXPECT_TRUE(Shown(0x0c3cb614));
     EXPECT_EQ(BlockHeight(), 78 + 8) << "down to the description's bottom";
     const struct
     {
-        Uint32 message, on;
-        bool running;
         const char* progress;
-        const char* title;
-        const char* description;
         bool unfolded;
-    } steps[] = {
-        // The next target has a description of its own, or none.
-        {0xac083d7d, 0, true, "Stop the van", "Catch the thief", "Stop the van", true},
-        {0xac083d7d, 0, true, "", "Catch the thief", "", false},
-        {0xac083d7d, 0, true, "Stop the van", "Catch the thief", "Stop the van", true},
-        // The end names no mission and folds the description; a drive without one names none.
-        {0xabbbca64, 0, false, "", "", "Stop the van", false},
-        {0xabbbca64, 1, false, "", "", "Stop the van", false},
-        {0xabbbca64, 1, true, "", "Catch the thief", "", false},
-    };
-    for (const auto& s : steps)
+    } targets[] = {{"Stop the van", true}, {"", false}, {"Stop the van", true}};
+    for (const auto& t : targets)
     {
-        SCOPED_TRACE(testing::Message()
-                     << std::hex << s.message << " " << s.on << " " << s.progress);
-        situations.mission = s.running ? &mission : nullptr;
-        mission.progress[0] = cPXString(s.progress);
-        Situation(s.message, s.on);
-        EXPECT_EQ(Caption(0x8c087e51), s.title);
-        EXPECT_EQ(Caption(0x6c3cb626), s.description);
-        EXPECT_EQ(Shown(0x0c3cb614), s.unfolded);
-        EXPECT_EQ(BlockHeight(), s.unfolded ? 86 : 32);
+        SCOPED_TRACE(t.progress);
+        mission.progress[0] = cPXString(t.progress);
+        Situation(0xac083d7d, 0);
+        EXPECT_EQ(Caption(0x8c087e51), "Catch the thief");
+        EXPECT_EQ(Caption(0x6c3cb626), t.progress);
+        EXPECT_EQ(Shown(0x0c3cb614), t.unfolded);
+        EXPECT_EQ(BlockHeight(), t.unfolded ? 86 : 32);
     }
-    // Without a manager nothing changes.
-    gVYRCachedCitySubsystems[kVYRSubsystemCitySituationManager] = nullptr;
+    situations.mission = nullptr;
     Situation(0xabbbca64, 0);
-    EXPECT_EQ(Caption(0x8c087e51), "Catch the thief");
+    EXPECT_EQ(Timer(), nullptr) << "the end closes it";
+    EXPECT_EQ(v.FindWindowByID(0x10000006), nullptr);
+    manager->ProcessPostedMessages();
+    // A drive names no situation.
+    cKWRefPtr<cKWMessage> drive = KWCreateMessage(0xabbbca64);
+    drive->SetData(1, 1);
+    messages->Send(drive.get());
+    EXPECT_EQ(Timer(), nullptr);
+    // The next mission opens it again.
+    situations.mission = &mission;
+    mission.progress[0] = cPXString("Follow the van");
+    Situation(0xabbbca64, 1);
+    ASSERT_NE(Timer(), nullptr);
+    EXPECT_EQ(Caption(0x6c3cb626), "Follow the van");
+    gVYRCachedCitySubsystems[kVYRSubsystemCitySituationManager] = nullptr;
+    mission.progress[0] = cPXString("Stop the van");
+    Situation(0xac083d7d, 0);
+    EXPECT_EQ(Caption(0x6c3cb626), "Follow the van");
 }
 
 // The minimise button folds the texts into the small bar and the restore button brings them
@@ -5577,10 +5624,12 @@ cKWRefPtr<cVYRCitySituationManager> StartSituationManager()
 } // namespace
 
 // With the game's situation manager running an escape mission of the default minute, the
-// window counts the mission's own time down, red and blinking towards its end, and gives way to
-// the outcome's pop-up when the time has run out.
+// window opens as the mission starts and, frame by frame, counts the mission's own time down,
+// red and blinking towards its end, and gives way to the outcome's pop-up when the time has
+// run out.
 TEST_F(CityScreenSituation, TheWindowCountsTheManagersMissionDownAndGivesWayToItsOutcome)
 {
+    cIKWBitmap* frame = pictures.Add(0x14315e62, 24, 24);
     city->SetCitySize(1024.0f, 1024.0f);
     cVYRView3DWin& v = StartCity();
     const cKWRefPtr<cVYRCitySituationManager> situationManager = StartSituationManager();
@@ -5588,10 +5637,10 @@ TEST_F(CityScreenSituation, TheWindowCountsTheManagersMissionDownAndGivesWayToIt
     mission.condition = 2;
     ASSERT_TRUE(situationManager->SelectSituation(&mission, car.get(), true));
     messages->ProcessQueue(100);
+    EXPECT_EQ(Timer(), nullptr) << "the briefing opens no window";
     situationManager->StartMission();
-    // The drive opens the window once the mission has started.
-    v.ShowSituationTimer(kTimerLayout);
-    ASSERT_NE(Timer(), nullptr);
+    ASSERT_NE(Timer(), nullptr) << "the mission's start opens it";
+    EXPECT_EQ(Border(), frame) << "the mission's frame";
     EXPECT_EQ(Caption(0x8c087e51), "Catch the thief");
     const auto tick = [&](Float32 ms)
     {
@@ -5605,7 +5654,7 @@ TEST_F(CityScreenSituation, TheWindowCountsTheManagersMissionDownAndGivesWayToIt
     // counts for the mission.
     tick(16.0f);
     tick(3000.0f);
-    v.UpdateSituationTimer();
+    v.OnFrame();
     EXPECT_EQ(Countdown(), std::make_pair(std::string("01:00"), kTimerWhite));
     const struct
     {
@@ -5619,7 +5668,7 @@ TEST_F(CityScreenSituation, TheWindowCountsTheManagersMissionDownAndGivesWayToIt
     for (const auto& step : steps)
     {
         tick(step.ms);
-        v.UpdateSituationTimer();
+        v.OnFrame();
         EXPECT_EQ(Countdown(), std::make_pair(std::string(step.text), step.colour)) << step.ms;
     }
     ASSERT_EQ(situationManager->GetMissionState(), kVYRMissionRunning);
@@ -5636,6 +5685,10 @@ TEST_F(CityScreenSituation, TheWindowCountsTheManagersMissionDownAndGivesWayToIt
     sVYRSituationPopupEvent close;
     EXPECT_TRUE(situationManager->OnPopupEvent(close));
     EXPECT_EQ(Timer(), nullptr);
+    EXPECT_EQ(Border(), frame) << "until the outcome is dismissed";
+    messages->ProcessQueue(100);
+    EXPECT_EQ(situationManager->GetCurrentSituation(), nullptr);
+    EXPECT_EQ(Border(), nullptr) << "the ended mission's frame goes with it";
     situationManager->Shutdown();
     gVYRCachedCitySubsystems[kVYRSubsystemCitySituationManager] = nullptr;
     cVYRAutomataManager::StopDriveMode();
