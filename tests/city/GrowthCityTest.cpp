@@ -52,7 +52,8 @@ constexpr Uint32 kGrowthCommercialCapacity[] = {0x3110, 0x3120, 0x3130};
 constexpr Uint32 kGrowthIndustrialCapacity[] = {0x4200, 0x4300, 0x4400};
 // The workforce the jobs want, by wealth.
 constexpr Uint32 kGrowthWorkforce[] = {0x2010, 0x2020, 0x2030};
-// The travel type of trips by car.
+// The travel types of trips on foot and by car.
+constexpr Uint32 kGrowthWalkTrips = 0;
 constexpr Uint32 kGrowthCarTrips = 1;
 constexpr Uint32 kGrowthDays = 120;
 
@@ -268,11 +269,13 @@ TEST_F(GrowthCity, ShopsAndIndustryGrowOnPoweredZonesAlongARoad)
         if (const cIVYRDemand* demand = demands->GetDemand(workforce, 0))
             wanted += demand->GetNeed();
     EXPECT_GT(wanted, 0.0f) << "no worker wanted";
-    // The commuters drive there: the road between the homes and the jobs carries car trips.
-    Float32 driven = 0.0f;
+    // The commuters go there: the road between the homes and the jobs carries their trips, on
+    // its pavements or by car, as a trip to the next block is walked.
+    Float32 gone = 0.0f;
     for (Sint32 x = 4; x <= 27; ++x)
-        driven += traffic->GetCellTripRate(kGrowthCarTrips, x, 20);
-    EXPECT_GT(driven, 0.0f) << "no trip goes by car";
+        gone += traffic->GetCellTripRate(kGrowthWalkTrips, x, 20) +
+                traffic->GetCellTripRate(kGrowthCarTrips, x, 20);
+    EXPECT_GT(gone, 0.0f) << "no trip goes along the road";
     // Homes grow too: the road pieces carry car paths, so the residential lots reach the road.
     EXPECT_GT(standing[1], 0u);
 }
