@@ -21,7 +21,7 @@ namespace
 {
 constexpr Uint32 kAdvisorBaseCityMessages[] = {
     kVYRMessageInsertOccupant,       kVYRMessageRemoveOccupant,   kVYRMessagePostCityInit,
-    kVYRMessagePostCityInitComplete, kVYRMessageOrdinanceUpdated, kVYRMessagePreSave,
+    kVYRMessagePostCityInitComplete, kVYRMessageOrdinanceUpdated, kVYRMessageSaveBegin,
 };
 // Buildings that carry it may unlock a reward.
 constexpr Uint32 kAdvisorBaseRewardProperty = 0xea3209f8;
@@ -189,8 +189,9 @@ bool cVYRAdvisorBase::DoMessage(cIKWMessage* message)
             break;
         case kVYRMessagePostCityInit:
         // The city opened again publishes its figures at once: those shown as it is saved are
-        // published afresh too, so that it opens showing what it showed.
-        case kVYRMessagePreSave:
+        // published afresh too, so that it opens showing what it showed. They are read as the
+        // save begins, once the simulators have settled what they save as the save was asked.
+        case kVYRMessageSaveBegin:
             UpdateVariables();
             break;
         case kVYRMessagePostCityInitComplete:

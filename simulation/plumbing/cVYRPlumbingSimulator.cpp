@@ -42,7 +42,8 @@ constexpr Uint32 kPlumbingMessages[] = {kVYRMessageInsertOccupant,
                                         kVYRMessageTypeIngredChangesMade,
                                         kVYRMessagePipeBurst,
                                         kVYRMessageNeighborDealChanged,
-                                        kVYRMessageConnectionsReady};
+                                        kVYRMessageConnectionsReady,
+                                        kVYRMessagePreSave};
 const cKWPersistResourceKey kPlumbingTuningKey(kKWExemplarType, 0xe7e2c2db, 0xc911e35b);
 constexpr Uint32 kPlumbingServiceRingsProperty = 0x68f5436a;
 constexpr Uint32 kPlumbingRadius0Property = 0x68f5436b;
@@ -370,6 +371,12 @@ bool cVYRPlumbingSimulator::DoMessage(cIKWMessage* message)
     {
         case kVYRMessageConnectionsReady:
             mbConnectionsReady = true;
+            break;
+        case kVYRMessagePreSave:
+            // The counts a city opens with are counted from its saved flags and coverage: the
+            // city being saved shows the same, not the last cycle's, which missed the buildings
+            // built since.
+            _CountLoadedBuildings();
             break;
         case kVYRMessageZurNewDay:
             return RunCycleStep(kDayBudget);

@@ -588,6 +588,9 @@ struct sDistrictPlay
 constexpr int kDistrictSettleMonths = 8;
 constexpr int kDistrictCutOffMonths = 2;
 constexpr int kDistrictMonths = 24;
+// What the district's homes hold once filled, less a margin: the residents before it vary with
+// how far the first district had grown by the month it is laid, so its own gain is judged.
+constexpr int kDistrictResidents = 500;
 // The warnings of zones that the plants and the pumps do not reach, and of homes without a way
 // to work.
 constexpr Uint32 kDistrictPowerWarning = 0x7a190030;
@@ -707,7 +710,9 @@ const sDistrictPlay& DistrictPlay()
                     // for: once it has filled the city is saved.
                     "    if months > " +
                     piped +
-                    " and 10 * most > 18 * before and\n"
+                    " and most > before + " +
+                    std::to_string(kDistrictResidents) +
+                    " and\n"
                     "        figure(\"g_unwatered_building_count\") == 0 then break end\n") +
             "out:write(\"placed \" .. table.concat(placed, \" \") .. \"\\n\")\n"
             // "Save and leave" with the game paused, as a player leaves a city.
@@ -784,7 +789,7 @@ const bool kDistrictPlayPrefetched = PrefetchPlay([] { DistrictPlay(); });
 // roads and zones first, and while those lie without power or water the utilities advisor warns
 // of zones that her plants and pumps do not reach; two months later pipes from the first
 // district's, a third pump and a power line. Within two game years every building of the city
-// is watered and the residents pass 1.8 times what they were before the district, and nobody is
+// is watered and the residents gain at least a district's worth of homes, and nobody is
 // told of homes without a way to work. Left with "Save and leave" and opened again, the city
 // shows what it showed: every figure the advisors publish and the count of each kind of
 // occupant, but the hot spot of crime, which the crime simulator clears as a city starts.
@@ -824,7 +829,7 @@ TEST(PlayTest, ASecondDistrictFillsAsFarAsItsPipesReachAndTheCityOpensAsItWasSav
     for (const sDistrictMonth& m : play.months)
         if (m.month > kDistrictSettleMonths)
             most = std::max(most, m.residents);
-    EXPECT_GT(10 * most, 18 * play.residentsBefore) << table;
+    EXPECT_GT(most, play.residentsBefore + kDistrictResidents) << table;
     EXPECT_EQ(last.unwatered, 0) << table;
     EXPECT_GT(last.watered, 0) << table;
     EXPECT_FALSE(last.warned.at(kDistrictPowerWarning)) << table;
@@ -835,8 +840,14 @@ TEST(PlayTest, ASecondDistrictFillsAsFarAsItsPipesReachAndTheCityOpensAsItWasSav
     EXPECT_EQ(play.saved, "0") << "the save's answer";
     ASSERT_GT(play.before.size(), 300u) << play.log;
     std::map<std::string, double> before = play.before, after = play.after;
+    // What the neighbours have used of the city's demands is the region's: it may move while
+    // the city lies in the region between leaving and opening, and the projections with it.
     for (auto* figures : {&before, &after})
+    {
         figures->erase("l_crime_h");
+        std::erase_if(*figures, [](const auto& figure)
+                      { return figure.first.ends_with("_demand_extrap"); });
+    }
     std::string differences;
     for (const auto& [name, value] : before)
         if (const auto found = after.find(name); found == after.end() || found->second != value)
