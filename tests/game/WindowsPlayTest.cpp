@@ -944,6 +944,17 @@ size_t MovedMayorField(const sScreen& screen, Sint32 left, Sint32 top)
     return count;
 }
 
+// The pixels of the moved dialog's mayor's field that differ between the two screens.
+size_t ChangedMayorField(const sScreen& a, const sScreen& b, Sint32 left, Sint32 top)
+{
+    size_t count = 0;
+    for (Sint32 y = top + kNamingMayorField.top + 2; y < top + kNamingMayorField.bottom - 2; ++y)
+        for (Sint32 x = left + kNamingMayorField.left + 2; x < left + kNamingMayorField.right - 2;
+             ++x)
+            count += a.At(Uint32(x), Uint32(y)) != b.At(Uint32(x), Uint32(y));
+    return count;
+}
+
 // The naming dialog opened by the Mayor button, dragged by its frame, typed into where it now
 // lies and closed with its Cancel button, with screenshots after each step.
 const sGameRunResult& DraggedDialogRun()
@@ -1006,9 +1017,15 @@ const sGameRunResult& DraggedDialogRun()
             return after.right - before.right == kDragDX &&
                    after.bottom - before.bottom == kDragDY && behind.fill == 0;
         };
-        run.looks["typed"] = LookAbove(
-            "dark pixels of the moved mayor's field",
-            [](const sScreen& shot) { return MovedMayorField(shot, left, top); }, 15);
+        run.looks["typed"] = [](const sScreen& shot, const fs::path& folder, std::string& seen)
+        {
+            const sScreen dragged = EarlierShot(folder, "dragged");
+            if (!dragged.width)
+                return false;
+            const size_t changed = ChangedMayorField(dragged, shot, left, top);
+            seen = std::to_string(changed) + " pixels of the moved mayor's field changed";
+            return changed > 15;
+        };
         run.looks["closed"] = [](const sScreen& shot, const fs::path&, std::string& seen)
         {
             const sPlayBox box = FillBox(shot, kPlayDialogFill);
@@ -1025,7 +1042,8 @@ const bool kDraggedDialogRunPrefetched = PrefetchPlay([] { DraggedDialogRun(); }
 } // namespace
 
 // The player drags the naming dialog by its frame: the dialog is drawn again the drag's distance
-// away and the city shows again where it was; the mayor's name typed into its field where the dialog now lies is drawn there, and
+// away and the city shows again where it was; the mayor's name typed into its field where the
+// dialog now lies is drawn there, and
 // Cancel closes the moved dialog.
 TEST(PlayTest, TheNamingDialogIsDraggedByItsFrameAndTypedIntoWhereItLies)
 {
@@ -1057,10 +1075,11 @@ TEST(PlayTest, TheNamingDialogIsDraggedByItsFrameAndTypedIntoWhereItLies)
     EXPECT_GT(behind.city * 100, behind.uncovered * 95)
         << behind.city << " of " << behind.uncovered << " show the city";
 
-    // The typed name: dark letters in the mayor's field of the moved dialog, none before.
+    // The offered mayor's name is drawn in the field of the moved dialog, and the typed letters
+    // are drawn into it there.
     const Sint32 left = before.left - 1 + kDragDX, top = before.top - 1 + kDragDY;
-    EXPECT_LT(MovedMayorField(dragged, left, top), 5u) << "the field starts empty";
-    EXPECT_GT(MovedMayorField(typed, left, top), 15u)
+    EXPECT_GT(MovedMayorField(dragged, left, top), 15u) << "the offered name in the moved field";
+    EXPECT_GT(ChangedMayorField(dragged, typed, left, top), 15u)
         << "the typed name in the moved mayor's field";
     EXPECT_FALSE(NearColour(closed.At(Uint32(left + 20), Uint32(top + 100)), kPlayDialogFill))
         << "Cancel closed the moved dialog";
