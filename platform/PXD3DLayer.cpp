@@ -400,11 +400,25 @@ public:
     Uint8* Pixels() { return mPixels.data(); }
     Uint32 Pitch() const { return mPitch; }
     Uint32 Version() const { return mVersion; }
+    // The next smaller level of a mipmapped texture, or none.
+    cD3DLayerSurface* NextLevel() const
+    {
+        return (mCaps & kPXD3DSurfaceMipmap) ? mAttached : nullptr;
+    }
+    // The versions of this level and every level below it: any upload into the chain changes it.
+    Uint32 ChainVersion() const
+    {
+        Uint32 version = 0;
+        for (const cD3DLayerSurface* level = this; level; level = level->NextLevel())
+            version += level->mVersion;
+        return version;
+    }
     bool IsCompressed() const { return mLinearSize != 0; }
     // The OpenGL texture made from this surface in a context, and the contents it holds.
     GLuint glTexture = 0;
     sPXGLContext* glTextureContext = nullptr;
     Uint32 glTextureVersion = 0;
+    Uint32 glTextureLevels = 0;
 
     // The chain below this surface: back buffers of a flip chain, the next mipmap level.
     void SetAttached(cD3DLayerSurface* next) { mAttached = next; }
@@ -1228,6 +1242,30 @@ private:
         _GLApplyTexture();
     }
 
+    // One level of a texture's chain as OpenGL's RGBA bytes.
+    static void _GLUploadLevel(cD3DLayerSurface& surface, GLint level)
+    {
+        const Uint32 w = surface.GetWidth(), h = surface.GetHeight();
+        const sPXD3DPixelFormat& f = surface.GetPixelFormat();
+        const Uint32 bytes = f.bitCount / 8;
+        const cD3DChannels channels(f);
+        std::vector<Uint8> rgba(static_cast<size_t>(w) * h * 4);
+        for (Uint32 y = 0; y < h; ++y)
+            for (Uint32 x = 0; x < w; ++x)
+            {
+                Uint32 pixel = 0;
+                std::memcpy(&pixel, surface.Pixels() + y * surface.Pitch() + x * bytes, bytes);
+                const Uint32 argb = channels.Unpack(pixel);
+                Uint8* to = &rgba[(static_cast<size_t>(y) * w + x) * 4];
+                to[0] = static_cast<Uint8>(argb >> 16);
+                to[1] = static_cast<Uint8>(argb >> 8);
+                to[2] = static_cast<Uint8>(argb);
+                to[3] = static_cast<Uint8>(argb >> 24);
+            }
+        glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, static_cast<GLsizei>(w),
+                     static_cast<GLsizei>(h), 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    }
+
     // Stage 0 only: the texture replaces or modulates the vertex colour.
     void _GLApplyTexture()
     {
@@ -1252,36 +1290,33 @@ private:
             texture->glTextureVersion = 0;
         }
         glBindTexture(GL_TEXTURE_2D, texture->glTexture);
-        if (texture->glTextureVersion != texture->Version())
+        // Every level of the chain goes to OpenGL, so that a mipmapped minification picks its
+        // level there as the device would, rather than shimmering over the first level.
+        const Uint32 version = texture->ChainVersion();
+        if (texture->glTextureVersion != version)
         {
-            const Uint32 w = texture->GetWidth(), h = texture->GetHeight();
-            const sPXD3DPixelFormat& f = texture->GetPixelFormat();
-            const Uint32 bytes = f.bitCount / 8;
-            const cD3DChannels channels(f);
-            std::vector<Uint8> rgba(static_cast<size_t>(w) * h * 4);
-            for (Uint32 y = 0; y < h; ++y)
-                for (Uint32 x = 0; x < w; ++x)
-                {
-                    Uint32 pixel = 0;
-                    std::memcpy(&pixel, texture->Pixels() + y * texture->Pitch() + x * bytes,
-                                bytes);
-                    const Uint32 argb = channels.Unpack(pixel);
-                    Uint8* to = &rgba[(static_cast<size_t>(y) * w + x) * 4];
-                    to[0] = static_cast<Uint8>(argb >> 16);
-                    to[1] = static_cast<Uint8>(argb >> 8);
-                    to[2] = static_cast<Uint8>(argb);
-                    to[3] = static_cast<Uint8>(argb >> 24);
-                }
             glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
             glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(w),
-                         static_cast<GLsizei>(h), 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-            texture->glTextureVersion = texture->Version();
+            GLint level = 0;
+            for (cD3DLayerSurface* surface = texture; surface;
+                 surface = surface->NextLevel(), ++level)
+                _GLUploadLevel(*surface, level);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, level - 1);
+            texture->glTextureLevels = static_cast<Uint32>(level);
+            texture->glTextureVersion = version;
         }
-        const bool magLinear = stageState(kPXD3DTSS_MagFilter, 2) == 3;
-        const bool minLinear = stageState(kPXD3DTSS_MinFilter, 2) == 3;
+        const bool magLinear = stageState(kPXD3DTSS_MagFilter, 2) == kPXD3DFilterLinear;
+        const bool minLinear = stageState(kPXD3DTSS_MinFilter, 2) == kPXD3DFilterLinear;
+        // A chain of one level has no other to choose: it is filtered from that level alone.
+        const Uint32 mip = texture->glTextureLevels > 1
+                               ? stageState(kPXD3DTSS_MipFilter, kPXD3DFilterNone)
+                               : kPXD3DFilterNone;
+        static constexpr GLenum kMinFilters[2][3] = {
+            {GL_NEAREST, GL_NEAREST_MIPMAP_NEAREST, GL_NEAREST_MIPMAP_LINEAR},
+            {GL_LINEAR, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_LINEAR}};
+        const Uint32 mipIndex = mip == kPXD3DFilterPoint ? 1 : (mip == kPXD3DFilterLinear ? 2 : 0);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magLinear ? GL_LINEAR : GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minLinear ? GL_LINEAR : GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, kMinFilters[minLinear][mipIndex]);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S,
                         stageState(kPXD3DTSS_AddressU, 1) == 3 ? GL_CLAMP_TO_EDGE : GL_REPEAT);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T,
