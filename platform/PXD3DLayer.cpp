@@ -14,6 +14,7 @@
 #include <map>
 #include <new>
 #include <set>
+#include <type_traits>
 
 namespace
 {
@@ -33,6 +34,18 @@ public:
     virtual void WriteBack(cD3DLayerSurface* surface, const sPXRect& area) = 0;
     // Shows the frame in the device's window.
     virtual void SwapWindow() = 0;
+    // Copies an area of the frame into a copy OpenGL keeps for the held surface, at the same
+    // size: a surface the frame is saved into and put back from never passes through memory.
+    // False when OpenGL cannot keep it; the caller then copies through memory.
+    virtual bool Hold(cD3DLayerSurface* frame, cD3DLayerSurface* held, const sPXRect& from,
+                      const sPXRect& to) = 0;
+    // Copies an area of the held surface's copy back into the frame.
+    virtual bool PutBack(cD3DLayerSurface* held, cD3DLayerSurface* frame, const sPXRect& from,
+                         const sPXRect& to) = 0;
+    // The held surface's copy into its memory, which it then stands in for again.
+    virtual void Release(cD3DLayerSurface* held) = 0;
+    // The held surface is gone: its copy is dropped unread.
+    virtual void Forget(cD3DLayerSurface* held) = 0;
 
 protected:
     virtual ~cD3DLayerReadBack() = default;
@@ -51,6 +64,7 @@ std::set<cD3DLayerBuffer*> gD3DBuffers;
 bool gD3DKeepDraws = false;
 std::vector<sPXD3DDrawRecord> gD3DDraws;
 Uint32 gD3DPresents = 0;
+Uint64 gD3DMovedPixels = 0;
 Uint32 gD3DLastClear = 0;
 
 constexpr Uint32 kD3DFourCCDXT1 = PXD3DFourCC('D', 'X', 'T', '1');
@@ -220,6 +234,7 @@ public:
 
     PXD3DResult LockArea(sPXD3DLockedRect& out, Uint32 flags, const sPXRect& area) override
     {
+        _Unhold();
         if (mReadBack && mbDrawn && !mbLocked && !mbLost)
             mReadBack->ReadBack(this, &area);
         return _Lock(out, flags);
@@ -238,6 +253,8 @@ public:
                     Uint32) override
     {
         auto* from = static_cast<cD3DLayerSurface*>(source);
+        if (from && _BltInOpenGL(destination, *from, sourceRect))
+            return kPXD3DOk;
         if (from)
             from->Resolve();
         // A copy over the whole surface needs none of the frame drawn there.
@@ -299,6 +316,7 @@ public:
 
     PXD3DResult Fill(const sPXRect* destination, Uint32 value) override
     {
+        _Unhold();
         Resolve();
         if (mbLost)
             return kPXD3DSurfaceLost;
@@ -321,6 +339,14 @@ public:
             return kPXD3DSurfaceLost;
         if (!mAttached)
             return kPXD3DFail;
+        // A frame OpenGL drew is shown by OpenGL and stays in its back buffer, where a lock of
+        // the back buffer reads it: no whole frame is copied out and in again to be shown.
+        if (mAttached->mReadBack && mAttached->mbDrawn)
+        {
+            ++gD3DPresents;
+            mAttached->mReadBack->SwapWindow();
+            return kPXD3DOk;
+        }
         Resolve();
         mAttached->Resolve();
         mPixels.swap(mAttached->mPixels);
@@ -366,7 +392,15 @@ public:
         return kPXD3DOk;
     }
 
-    void MarkLost() { mbLost = true; }
+    // The pixels a device held in OpenGL back in memory, before the device goes.
+    void LetGo() { _Unhold(); }
+    void MarkLost()
+    {
+        if (mHolder)
+            mHolder->Forget(this);
+        mHolder = nullptr;
+        mbLost = true;
+    }
 
     // The device drawing into this surface through OpenGL, or none.
     void SetReadBack(cD3DLayerReadBack* readBack)
@@ -391,6 +425,7 @@ public:
     }
     void Resolve()
     {
+        _Unhold();
         if (mReadBack && mbDrawn)
         {
             mbDrawn = false;
@@ -426,6 +461,8 @@ public:
 protected:
     ~cD3DLayerSurface() override
     {
+        if (mHolder)
+            mHolder->Forget(this);
         gD3DSurfaces.erase(this);
         const auto context = gD3DContexts.find(glTextureContext);
         if (glTexture && context != gD3DContexts.end() &&
@@ -438,6 +475,62 @@ protected:
     }
 
 private:
+    // The held copy back into memory, before the memory is read or written.
+    void _Unhold()
+    {
+        if (!mHolder)
+            return;
+        cD3DLayerReadBack* holder = mHolder;
+        mHolder = nullptr;
+        holder->Release(this);
+    }
+
+    // A copy at one size between the frame a device draws and a surface without a device of
+    // its own, which OpenGL carries out on the frame and the surface's held copy alone.
+    bool _BltInOpenGL(const sPXRect* destination, cD3DLayerSurface& from, const sPXRect* sourceRect)
+    {
+        if (&from == this || mbLost || from.mbLost || mLinearSize || from.mLinearSize ||
+            from.mFormat.bitCount != mFormat.bitCount || from.IsDepth() != IsDepth())
+            return false;
+        const sPXRect d = destination ? *destination : _Whole();
+        const sPXRect s = sourceRect ? *sourceRect : from._Whole();
+        if (d.right - d.left != s.right - s.left || d.bottom - d.top != s.bottom - s.top ||
+            d.right <= d.left || d.bottom <= d.top || s.left < 0 || s.top < 0 || d.left < 0 ||
+            d.top < 0 || s.right > static_cast<Sint32>(from.mWidth) ||
+            s.bottom > static_cast<Sint32>(from.mHeight) || d.right > static_cast<Sint32>(mWidth) ||
+            d.bottom > static_cast<Sint32>(mHeight))
+            return false;
+        // Shown: OpenGL shows the frame it drew, which stays in its back buffer.
+        if ((mCaps & kPXD3DSurfacePrimary) && from.mReadBack && from.mbDrawn)
+        {
+            ++gD3DPresents;
+            from.mReadBack->SwapWindow();
+            return true;
+        }
+        // Saved from the frame: into the copy held already, or into a new one the area fills.
+        const bool whole = d.left == 0 && d.top == 0 && d.right == static_cast<Sint32>(mWidth) &&
+                           d.bottom == static_cast<Sint32>(mHeight);
+        if (from.mReadBack && from.mbDrawn && !mReadBack && !(mCaps & kPXD3DSurfacePrimary) &&
+            (mHolder == from.mReadBack || (!mHolder && whole)))
+        {
+            if (!from.mReadBack->Hold(&from, this, s, d))
+                return false;
+            mHolder = from.mReadBack;
+            ++mVersion;
+            return true;
+        }
+        // Put back into the frame from the copy its device holds.
+        if (from.mHolder && from.mHolder == mReadBack && (mbDrawn || whole))
+        {
+            if (!mReadBack->PutBack(&from, this, s, d))
+                return false;
+            mbDrawn = true;
+            ++mVersion;
+            return true;
+        }
+        return false;
+    }
+
     // The lock itself, once the pixels it shows are up to date.
     PXD3DResult _Lock(sPXD3DLockedRect& out, Uint32)
     {
@@ -472,6 +565,8 @@ private:
     bool mbDrawn = false;
     Uint32 mVersion = 1;
     cD3DLayerReadBack* mReadBack = nullptr;
+    // The device holding this surface's pixels in OpenGL, its memory out of date meanwhile.
+    cD3DLayerReadBack* mHolder = nullptr;
     cD3DLayerSurface* mAttached = nullptr;
     cPXD3DSurface* mDepth = nullptr;
     sPXWindow* mClipWindow = nullptr;
@@ -649,6 +744,7 @@ public:
             {
                 gD3DContexts[mContext] = window;
                 mWindow = window;
+                mFramebuffers.Load();
                 static_cast<cD3DLayerSurface*>(mTarget)->SetReadBack(this);
                 if (cD3DLayerSurface* depth = static_cast<cD3DLayerSurface*>(mTarget)->GetDepth())
                     depth->SetReadBack(this);
@@ -658,11 +754,20 @@ public:
 
     void ReadBack(cD3DLayerSurface* surface, const sPXRect* area) override
     {
-        if (!_MakeCurrent(mWindow))
-            return;
+        if (_MakeCurrent(mWindow))
+            _ReadInto(surface, area, 0);
+    }
+
+    // The pixels of a framebuffer (0: the window's) inside the area into the surface's memory.
+    void _ReadInto(cD3DLayerSurface* surface, const sPXRect* area, GLuint framebuffer)
+    {
         if (surface->IsDepth())
         {
+            if (framebuffer)
+                mFramebuffers.bind(GL_READ_FRAMEBUFFER, framebuffer);
             _ReadDepth(surface);
+            if (framebuffer)
+                mFramebuffers.bind(GL_READ_FRAMEBUFFER, 0);
             return;
         }
         const Sint32 width = static_cast<Sint32>(surface->GetWidth());
@@ -676,11 +781,19 @@ public:
         const Uint32 w = static_cast<Uint32>(right - left), h = static_cast<Uint32>(bottom - top);
         const Uint32* frame = _Scratch(static_cast<size_t>(w) * h);
         glFinish();
-        glReadBuffer(GL_BACK);
+        if (framebuffer)
+            mFramebuffers.bind(GL_READ_FRAMEBUFFER, framebuffer);
+        glReadBuffer(framebuffer ? GL_COLOR_ATTACHMENT0 : GL_BACK);
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
         glPixelStorei(GL_PACK_ROW_LENGTH, 0);
         glReadPixels(left, height - bottom, static_cast<GLsizei>(w), static_cast<GLsizei>(h),
                      GL_BGRA, GL_UNSIGNED_BYTE, mScratch.data());
+        gD3DMovedPixels += static_cast<Uint64>(w) * h;
+        if (framebuffer)
+        {
+            mFramebuffers.bind(GL_READ_FRAMEBUFFER, 0);
+            glReadBuffer(GL_BACK);
+        }
         const sPXD3DPixelFormat& f = surface->GetPixelFormat();
         const cD3DChannels channels(f);
         const Uint32 bytes = std::max<Uint32>(1, f.bitCount / 8);
@@ -794,6 +907,7 @@ public:
         glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
         glDrawPixels(static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_BGRA, GL_UNSIGNED_BYTE,
                      rows);
+        gD3DMovedPixels += static_cast<Uint64>(w) * h;
         glPopMatrix();
         glMatrixMode(GL_PROJECTION);
         glPopMatrix();
@@ -810,6 +924,7 @@ public:
         glPixelStorei(GL_PACK_ROW_LENGTH, 0);
         glReadPixels(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_DEPTH_COMPONENT,
                      GL_UNSIGNED_INT, frame);
+        gD3DMovedPixels += static_cast<Uint64>(w) * h;
         for (Uint32 y = 0; y < h; ++y)
             std::memcpy(surface->Pixels() + static_cast<size_t>(y) * surface->Pitch(),
                         frame + static_cast<size_t>(h - 1 - y) * w,
@@ -858,6 +973,7 @@ public:
         glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
         glDrawPixels(static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_DEPTH_COMPONENT,
                      GL_UNSIGNED_INT, rows);
+        gD3DMovedPixels += static_cast<Uint64>(w) * h;
         glPopMatrix();
         glMatrixMode(GL_PROJECTION);
         glPopMatrix();
@@ -868,6 +984,123 @@ public:
     {
         if (_MakeCurrent(mWindow))
             PXSwapGLBuffers(mWindow);
+    }
+
+    bool Hold(cD3DLayerSurface* frame, cD3DLayerSurface* held, const sPXRect& from,
+              const sPXRect& to) override
+    {
+        if (!_MakeCurrent(mWindow) || !mFramebuffers.ok)
+            return false;
+        const GLuint framebuffer = _HeldFramebuffer(held);
+        return framebuffer && _Blit(0, frame->GetHeight(), from, framebuffer, held->GetHeight(), to,
+                                    held->IsDepth());
+    }
+
+    bool PutBack(cD3DLayerSurface* held, cD3DLayerSurface* frame, const sPXRect& from,
+                 const sPXRect& to) override
+    {
+        const auto it = mHeld.find(held);
+        if (it == mHeld.end() || !_MakeCurrent(mWindow))
+            return false;
+        return _Blit(it->second.framebuffer, held->GetHeight(), from, 0, frame->GetHeight(), to,
+                     held->IsDepth());
+    }
+
+    void Release(cD3DLayerSurface* held) override
+    {
+        const auto it = mHeld.find(held);
+        if (it != mHeld.end() && _MakeCurrent(mWindow))
+            _ReadInto(held, nullptr, it->second.framebuffer);
+        Forget(held);
+    }
+
+    void Forget(cD3DLayerSurface* held) override
+    {
+        const auto it = mHeld.find(held);
+        if (it == mHeld.end())
+            return;
+        if (_MakeCurrent(mWindow))
+        {
+            mFramebuffers.deleteFramebuffers(1, &it->second.framebuffer);
+            mFramebuffers.deleteRenderbuffers(1, &it->second.renderbuffer);
+        }
+        mHeld.erase(it);
+    }
+
+    // The framebuffer holding a surface's copy, made at the surface's size on first use: the
+    // colour in bytes as the window keeps them, the depth in the window's own depth format
+    // (a depth copy between framebuffers needs the same format on both sides).
+    GLuint _HeldFramebuffer(cD3DLayerSurface* held)
+    {
+        const auto it = mHeld.find(held);
+        if (it != mHeld.end())
+            return it->second.framebuffer;
+        GLenum format = GL_RGBA8, attachment = GL_COLOR_ATTACHMENT0;
+        if (held->IsDepth())
+        {
+            GLint depthBits = 0, stencilBits = 0;
+            glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+            glGetIntegerv(GL_STENCIL_BITS, &stencilBits);
+            if (stencilBits > 0)
+            {
+                format = GL_DEPTH24_STENCIL8;
+                attachment = GL_DEPTH_STENCIL_ATTACHMENT;
+            }
+            else
+            {
+                format = depthBits >= 32   ? GL_DEPTH_COMPONENT32
+                         : depthBits >= 24 ? GL_DEPTH_COMPONENT24
+                                           : GL_DEPTH_COMPONENT16;
+                attachment = GL_DEPTH_ATTACHMENT;
+            }
+        }
+        sD3DHeld made;
+        mFramebuffers.genRenderbuffers(1, &made.renderbuffer);
+        mFramebuffers.bindRenderbuffer(GL_RENDERBUFFER, made.renderbuffer);
+        mFramebuffers.renderbufferStorage(GL_RENDERBUFFER, format,
+                                          static_cast<GLsizei>(held->GetWidth()),
+                                          static_cast<GLsizei>(held->GetHeight()));
+        mFramebuffers.bindRenderbuffer(GL_RENDERBUFFER, 0);
+        mFramebuffers.genFramebuffers(1, &made.framebuffer);
+        mFramebuffers.bind(GL_FRAMEBUFFER, made.framebuffer);
+        mFramebuffers.framebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER,
+                                              made.renderbuffer);
+        if (held->IsDepth())
+        {
+            glDrawBuffer(GL_NONE);
+            glReadBuffer(GL_NONE);
+        }
+        const bool complete = mFramebuffers.checkStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        mFramebuffers.bind(GL_FRAMEBUFFER, 0);
+        if (!complete || glGetError() != GL_NO_ERROR)
+        {
+            mFramebuffers.deleteFramebuffers(1, &made.framebuffer);
+            mFramebuffers.deleteRenderbuffers(1, &made.renderbuffer);
+            return 0;
+        }
+        mHeld[held] = made;
+        return made.framebuffer;
+    }
+
+    // One area of a framebuffer onto an area of the same size of another, rows counted from the
+    // top as the surfaces count them; the drawing state of the frame plays no part.
+    bool _Blit(GLuint source, Uint32 sourceHeight, const sPXRect& from, GLuint destination,
+               Uint32 destinationHeight, const sPXRect& to, bool depth)
+    {
+        glPushAttrib(GL_SCISSOR_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glDepthMask(GL_TRUE);
+        mFramebuffers.bind(GL_READ_FRAMEBUFFER, source);
+        mFramebuffers.bind(GL_DRAW_FRAMEBUFFER, destination);
+        const GLint sh = static_cast<GLint>(sourceHeight),
+                    dh = static_cast<GLint>(destinationHeight);
+        mFramebuffers.blit(from.left, sh - from.bottom, from.right, sh - from.top, to.left,
+                           dh - to.bottom, to.right, dh - to.top,
+                           depth ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        mFramebuffers.bind(GL_FRAMEBUFFER, 0);
+        glPopAttrib();
+        return glGetError() == GL_NO_ERROR;
     }
 
     PXD3DResult GetCaps(sPXD3DDeviceCaps& out) override
@@ -1143,6 +1376,12 @@ protected:
     ~cD3DLayerDevice() override
     {
         auto* target = static_cast<cD3DLayerSurface*>(mTarget);
+        while (!mHeld.empty())
+        {
+            cD3DLayerSurface* held = mHeld.begin()->first;
+            held->LetGo();
+            Forget(held);
+        }
         if (mWindow)
         {
             target->Resolve();
@@ -1494,6 +1733,49 @@ private:
     cPXD3DSurface* mTarget;
     sPXWindow* mWindow = nullptr;
     sPXGLContext* mContext = nullptr;
+    // The framebuffer operations of the context, when it has them.
+    struct sD3DFramebuffers
+    {
+        PFNGLGENFRAMEBUFFERSPROC genFramebuffers = nullptr;
+        PFNGLDELETEFRAMEBUFFERSPROC deleteFramebuffers = nullptr;
+        PFNGLBINDFRAMEBUFFERPROC bind = nullptr;
+        PFNGLFRAMEBUFFERRENDERBUFFERPROC framebufferRenderbuffer = nullptr;
+        PFNGLCHECKFRAMEBUFFERSTATUSPROC checkStatus = nullptr;
+        PFNGLGENRENDERBUFFERSPROC genRenderbuffers = nullptr;
+        PFNGLDELETERENDERBUFFERSPROC deleteRenderbuffers = nullptr;
+        PFNGLBINDRENDERBUFFERPROC bindRenderbuffer = nullptr;
+        PFNGLRENDERBUFFERSTORAGEPROC renderbufferStorage = nullptr;
+        PFNGLBLITFRAMEBUFFERPROC blit = nullptr;
+        bool ok = false;
+
+        void Load()
+        {
+            auto get = [](auto& entry, const char* name) {
+                entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(
+                    PXGetGLProcAddress(name));
+            };
+            get(genFramebuffers, "glGenFramebuffers");
+            get(deleteFramebuffers, "glDeleteFramebuffers");
+            get(bind, "glBindFramebuffer");
+            get(framebufferRenderbuffer, "glFramebufferRenderbuffer");
+            get(checkStatus, "glCheckFramebufferStatus");
+            get(genRenderbuffers, "glGenRenderbuffers");
+            get(deleteRenderbuffers, "glDeleteRenderbuffers");
+            get(bindRenderbuffer, "glBindRenderbuffer");
+            get(renderbufferStorage, "glRenderbufferStorage");
+            get(blit, "glBlitFramebuffer");
+            ok = genFramebuffers && deleteFramebuffers && bind && framebufferRenderbuffer &&
+                 checkStatus && genRenderbuffers && deleteRenderbuffers && bindRenderbuffer &&
+                 renderbufferStorage && blit;
+        }
+    };
+    sD3DFramebuffers mFramebuffers;
+    struct sD3DHeld
+    {
+        GLuint framebuffer = 0;
+        GLuint renderbuffer = 0;
+    };
+    std::map<cD3DLayerSurface*, sD3DHeld> mHeld;
     std::vector<Uint32> mScratch;
     sPXD3DViewport mViewport;
     sPXD3DMaterial mMaterial;
@@ -1771,6 +2053,11 @@ Uint32 PXD3DGetPresentCount()
 {
     return gD3DPresents;
 }
+Uint64 PXD3DGetMovedPixels()
+{
+    return gD3DMovedPixels;
+}
+
 
 Uint32 PXD3DGetLastClearFlags()
 {
