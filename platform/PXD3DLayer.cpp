@@ -850,7 +850,8 @@ public:
             !channels.IsPlain32() && bytes <= 2 ? &_D3DUnpackTable(f, bytes) : nullptr;
         for (Uint32 y = 0; y < h; ++y)
         {
-            const Uint8* from = surface->Pixels() + static_cast<size_t>(top + y) * surface->Pitch() +
+            const Uint8* from = surface->Pixels() +
+                                static_cast<size_t>(top + y) * surface->Pitch() +
                                 static_cast<size_t>(left) * bytes;
             // OpenGL's rows run from the bottom up.
             Uint32* to = rows + static_cast<size_t>(h - 1 - y) * w;
@@ -927,8 +928,7 @@ public:
         gD3DMovedPixels += static_cast<Uint64>(w) * h;
         for (Uint32 y = 0; y < h; ++y)
             std::memcpy(surface->Pixels() + static_cast<size_t>(y) * surface->Pitch(),
-                        frame + static_cast<size_t>(h - 1 - y) * w,
-                        static_cast<size_t>(w) * 4);
+                        frame + static_cast<size_t>(h - 1 - y) * w, static_cast<size_t>(w) * 4);
     }
 
     // Puts the depth of the area back into OpenGL's depth buffer, leaving the colours alone.
@@ -1586,9 +1586,8 @@ private:
         };
         const bool fromVertex = hasColor && state(kPXD3DRS_ColorVertex, 1);
         sD3DVertexLight light;
-        light.ambientFromVertex =
-            fromVertex &&
-            state(kPXD3DRS_AmbientMaterialSource, kPXD3DColor1Source) == kPXD3DColor1Source;
+        light.ambientFromVertex = fromVertex && state(kPXD3DRS_AmbientMaterialSource,
+                                                      kPXD3DColor1Source) == kPXD3DColor1Source;
         light.alphaFromVertex = fromVertex && state(kPXD3DRS_DiffuseMaterialSource,
                                                     kPXD3DColor1Source) == kPXD3DColor1Source;
         light.light = state(kPXD3DRS_Ambient, 0);
@@ -1602,26 +1601,50 @@ private:
         return light;
     }
 
+    // One channel of a lit vertex, from the channel's byte of the vertex colour: shift 24 is
+    // the alpha.
+    static Uint32 _LitChannel(const sD3DVertexLight& light, int shift, Uint32 byte)
+    {
+        if (shift == 24)
+        {
+            const float alpha =
+                light.alphaFromVertex ? static_cast<float>(byte) / 255.0f : light.alpha;
+            return static_cast<Uint32>(std::nearbyint(std::clamp(alpha, 0.0f, 1.0f) * 255.0f));
+        }
+        const int c = (16 - shift) / 8;
+        const float source =
+            light.ambientFromVertex ? static_cast<float>(byte) / 255.0f : light.material[c];
+        const float value =
+            source * static_cast<float>((light.light >> shift) & 0xff) / 255.0f + light.emissive[c];
+        return static_cast<Uint32>(std::nearbyint(std::clamp(value, 0.0f, 1.0f) * 255.0f));
+    }
+
     static Uint32 _LitColor(const sD3DVertexLight& light, Uint32 vertex)
     {
         Uint32 out = 0;
-        for (int c = 0; c < 3; ++c)
-        {
-            const int shift = 16 - 8 * c;
-            const float source = light.ambientFromVertex
-                                     ? static_cast<float>((vertex >> shift) & 0xff) / 255.0f
-                                     : light.material[c];
-            const float value =
-                source * static_cast<float>((light.light >> shift) & 0xff) / 255.0f +
-                light.emissive[c];
-            out |= static_cast<Uint32>(std::nearbyint(std::clamp(value, 0.0f, 1.0f) * 255.0f))
-                   << shift;
-        }
-        const float alpha =
-            light.alphaFromVertex ? static_cast<float>(vertex >> 24) / 255.0f : light.alpha;
-        return out | static_cast<Uint32>(std::nearbyint(std::clamp(alpha, 0.0f, 1.0f) * 255.0f))
-                         << 24;
+        for (int shift = 0; shift < 32; shift += 8)
+            out |= _LitChannel(light, shift, (vertex >> shift) & 0xff) << shift;
+        return out;
     }
+
+    // Each channel depends on its own byte alone: a large draw looks its 256 values up
+    // instead of working each vertex out.
+    struct sD3DLitTables
+    {
+        Uint32 channel[4][256];
+
+        void Fill(const sD3DVertexLight& light)
+        {
+            for (int c = 0; c < 4; ++c)
+                for (Uint32 byte = 0; byte < 256; ++byte)
+                    channel[c][byte] = _LitChannel(light, 8 * c, byte) << (8 * c);
+        }
+        Uint32 At(Uint32 vertex) const
+        {
+            return channel[0][vertex & 0xff] | channel[1][(vertex >> 8) & 0xff] |
+                   channel[2][(vertex >> 16) & 0xff] | channel[3][vertex >> 24];
+        }
+    };
 
     // Stage 0's coordinates taken from the camera-space position, as the decals and shadows
     // project their textures onto the ground: the position through the world and view
@@ -1672,8 +1695,18 @@ private:
         const bool lighting = lit != mStates.end() && lit->second;
         const sD3DVertexLight light = lighting ? _VertexLight(hasColor) : sD3DVertexLight();
         const sD3DTexCoordSource coordinates = _GLTexCoordSource();
-        glBegin(kD3DGLPrimitive[type]);
+        const bool texCoords = coordinates.fromCamera || hasTex;
         const Uint32 count = indices ? indexCount : vertexCount;
+        // Past this many vertices the tables cost less than working out every vertex.
+        constexpr Uint32 kLitTableVertices = 1024;
+        const bool tables = lighting && count >= kLitTableVertices;
+        if (tables)
+            mLitTables.Fill(light);
+        // The vertices go to OpenGL as arrays, in the order and with the values the draw gives
+        // them, rather than one call per attribute of every vertex.
+        mGLColors.clear();
+        mGLTexCoords.clear();
+        mGLPositions.clear();
         for (Uint32 i = 0; i < count; ++i)
         {
             const Uint32 v = indices ? indices[i] : i;
@@ -1683,27 +1716,52 @@ private:
             Uint32 color = 0xffffffff;
             if (hasColor)
                 std::memcpy(&color, p + colorOffset, 4);
-            if (lighting)
+            if (tables)
+                color = mLitTables.At(color);
+            else if (lighting)
                 color = _LitColor(light, color);
-            glColor4ub(static_cast<GLubyte>(color >> 16), static_cast<GLubyte>(color >> 8),
-                       static_cast<GLubyte>(color), static_cast<GLubyte>(color >> 24));
+            mGLColors.push_back({static_cast<GLubyte>(color >> 16),
+                                 static_cast<GLubyte>(color >> 8), static_cast<GLubyte>(color),
+                                 static_cast<GLubyte>(color >> 24)});
             float xyz[3];
             std::memcpy(xyz, p, 12);
             if (coordinates.fromCamera)
             {
                 float uv[2];
                 coordinates.At(xyz, uv);
-                glTexCoord2f(uv[0], uv[1]);
+                mGLTexCoords.push_back({uv[0], uv[1]});
             }
             else if (hasTex)
             {
                 float uv[2];
                 std::memcpy(uv, p + texOffset, 8);
-                glTexCoord2f(uv[0], uv[1]);
+                mGLTexCoords.push_back({uv[0], uv[1]});
             }
-            glVertex3f(xyz[0], xyz[1], xyz[2]);
+            mGLPositions.push_back({xyz[0], xyz[1], xyz[2]});
         }
-        glEnd();
+        if (!mGLPositions.empty())
+        {
+            glEnableClientState(GL_VERTEX_ARRAY);
+            glEnableClientState(GL_COLOR_ARRAY);
+            glVertexPointer(3, GL_FLOAT, 0, mGLPositions.data());
+            glColorPointer(4, GL_UNSIGNED_BYTE, 0, mGLColors.data());
+            if (texCoords)
+            {
+                glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+                glTexCoordPointer(2, GL_FLOAT, 0, mGLTexCoords.data());
+            }
+            glDrawArrays(kD3DGLPrimitive[type], 0, static_cast<GLsizei>(mGLPositions.size()));
+            glDisableClientState(GL_VERTEX_ARRAY);
+            glDisableClientState(GL_COLOR_ARRAY);
+            if (texCoords)
+                glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+            // The last vertex's colour and coordinates stay current, as later draws without
+            // them of their own expect.
+            const std::array<GLubyte, 4>& lastColor = mGLColors.back();
+            glColor4ub(lastColor[0], lastColor[1], lastColor[2], lastColor[3]);
+            if (texCoords)
+                glTexCoord2f(mGLTexCoords.back()[0], mGLTexCoords.back()[1]);
+        }
         static_cast<cD3DLayerSurface*>(mTarget)->MarkDrawn();
     }
 
@@ -1731,6 +1789,11 @@ private:
 
     sPXD3DDeviceCaps mCaps;
     cPXD3DSurface* mTarget;
+    // A draw's vertices as OpenGL takes them, kept between draws.
+    std::vector<std::array<GLubyte, 4>> mGLColors;
+    std::vector<std::array<float, 2>> mGLTexCoords;
+    std::vector<std::array<float, 3>> mGLPositions;
+    sD3DLitTables mLitTables;
     sPXWindow* mWindow = nullptr;
     sPXGLContext* mContext = nullptr;
     // The framebuffer operations of the context, when it has them.
@@ -2057,7 +2120,6 @@ Uint64 PXD3DGetMovedPixels()
 {
     return gD3DMovedPixels;
 }
-
 
 Uint32 PXD3DGetLastClearFlags()
 {
