@@ -5,6 +5,7 @@
 #include "bench/support/Opaque.h"
 #include "bench/support/OpaqueDelivery.h"
 #include "bench/support/PairedTimes.h"
+#include "bench/support/ThreadClock.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRFloraOccupant.h"
 #include "city/cVYRBuildingOccupant.h"
@@ -909,8 +910,9 @@ BENCHMARK(BM_AuraMonthlyCycleOf10000Lots)->Unit(benchmark::kMillisecond);
 // averaged over a year of simulated days run through the driver, whose frames pass on a clock
 // that moves ten seconds a frame, against one plain pass a day that reads and writes every cell
 // of all the grids those simulators keep. The busiest day's ratio is reported beside the
-// average: the median of the ten busiest days, so that a day the machine took the core from
-// does not decide it.
+// average: the median of the ten busiest days. Both sides are timed by the thread's own processor
+// clock, so that neither the time a day waits for a core nor one day the machine took the core
+// from decides it.
 
 namespace
 {
@@ -1704,7 +1706,7 @@ void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
     Sint64 sum = 0;
     sPairedTimes times;
     // Each simulated day's time; a frame that finishes two days counts half for each.
-    std::vector<std::chrono::steady_clock::duration> dayTimes;
+    std::vector<cThreadClock::time_point> dayTimes;
     Uint64 days = 0;
     Uint32 frames = 0;
     bool stalled = false;
@@ -1716,7 +1718,7 @@ void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
         while (!stalled && driver->GetDayNumber() - yearStart < kDayBenchDays)
         {
             const Uint32 today = driver->GetDayNumber();
-            const auto start = std::chrono::steady_clock::now();
+            const auto start = cThreadClock::now();
             // Frames until the next day has begun and been delivered.
             Uint32 frame = 0;
             for (; frame < kDayBenchMostFrames && driver->GetDayNumber() == today; ++frame)
@@ -1725,16 +1727,16 @@ void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
                 driver->OnIdle(0);
                 messages->ProcessQueue(1000000);
             }
-            const auto middle = std::chrono::steady_clock::now();
+            const auto middle = cThreadClock::now();
             const Uint32 passed = driver->GetDayNumber() - today;
             stalled = passed == 0;
             frames += frame;
             for (Uint32 day = 0; day < passed; ++day)
             {
                 dayTimes.push_back((middle - start) / passed);
-                const auto before = std::chrono::steady_clock::now();
+                const auto before = cThreadClock::now();
                 sum += DayBenchPlainPass(plain);
-                times.reference += std::chrono::steady_clock::now() - before;
+                times.reference += cThreadClock::now() - before;
             }
             times.ours += middle - start;
             days += passed;
@@ -1742,8 +1744,8 @@ void BM_OneDayOfEverySimulatorOverAYear(benchmark::State& state)
     }
     std::sort(dayTimes.begin(), dayTimes.end(), std::greater<>());
     const size_t counted = std::min(dayTimes.size(), kDayBenchBusiest);
-    const std::chrono::steady_clock::duration busiest =
-        counted == 0 ? std::chrono::steady_clock::duration{}
+    const cThreadClock::time_point busiest =
+        counted == 0 ? cThreadClock::time_point{}
                      : (dayTimes[(counted - 1) / 2] + dayTimes[counted / 2]) / 2;
     benchmark::DoNotOptimize(sum);
     if (stalled)

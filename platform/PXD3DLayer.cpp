@@ -14,6 +14,7 @@
 #include <map>
 #include <new>
 #include <set>
+#include <type_traits>
 
 namespace
 {
@@ -33,6 +34,18 @@ public:
     virtual void WriteBack(cD3DLayerSurface* surface, const sPXRect& area) = 0;
     // Shows the frame in the device's window.
     virtual void SwapWindow() = 0;
+    // Copies an area of the frame into a copy OpenGL keeps for the held surface, at the same
+    // size: a surface the frame is saved into and put back from never passes through memory.
+    // False when OpenGL cannot keep it; the caller then copies through memory.
+    virtual bool Hold(cD3DLayerSurface* frame, cD3DLayerSurface* held, const sPXRect& from,
+                      const sPXRect& to) = 0;
+    // Copies an area of the held surface's copy back into the frame.
+    virtual bool PutBack(cD3DLayerSurface* held, cD3DLayerSurface* frame, const sPXRect& from,
+                         const sPXRect& to) = 0;
+    // The held surface's copy into its memory, which it then stands in for again.
+    virtual void Release(cD3DLayerSurface* held) = 0;
+    // The held surface is gone: its copy is dropped unread.
+    virtual void Forget(cD3DLayerSurface* held) = 0;
 
 protected:
     virtual ~cD3DLayerReadBack() = default;
@@ -51,6 +64,7 @@ std::set<cD3DLayerBuffer*> gD3DBuffers;
 bool gD3DKeepDraws = false;
 std::vector<sPXD3DDrawRecord> gD3DDraws;
 Uint32 gD3DPresents = 0;
+Uint64 gD3DMovedPixels = 0;
 Uint32 gD3DLastClear = 0;
 
 constexpr Uint32 kD3DFourCCDXT1 = PXD3DFourCC('D', 'X', 'T', '1');
@@ -220,6 +234,7 @@ public:
 
     PXD3DResult LockArea(sPXD3DLockedRect& out, Uint32 flags, const sPXRect& area) override
     {
+        _Unhold();
         if (mReadBack && mbDrawn && !mbLocked && !mbLost)
             mReadBack->ReadBack(this, &area);
         return _Lock(out, flags);
@@ -238,6 +253,8 @@ public:
                     Uint32) override
     {
         auto* from = static_cast<cD3DLayerSurface*>(source);
+        if (from && _BltInOpenGL(destination, *from, sourceRect))
+            return kPXD3DOk;
         if (from)
             from->Resolve();
         // A copy over the whole surface needs none of the frame drawn there.
@@ -299,6 +316,7 @@ public:
 
     PXD3DResult Fill(const sPXRect* destination, Uint32 value) override
     {
+        _Unhold();
         Resolve();
         if (mbLost)
             return kPXD3DSurfaceLost;
@@ -321,6 +339,14 @@ public:
             return kPXD3DSurfaceLost;
         if (!mAttached)
             return kPXD3DFail;
+        // A frame OpenGL drew is shown by OpenGL and stays in its back buffer, where a lock of
+        // the back buffer reads it: no whole frame is copied out and in again to be shown.
+        if (mAttached->mReadBack && mAttached->mbDrawn)
+        {
+            ++gD3DPresents;
+            mAttached->mReadBack->SwapWindow();
+            return kPXD3DOk;
+        }
         Resolve();
         mAttached->Resolve();
         mPixels.swap(mAttached->mPixels);
@@ -366,7 +392,15 @@ public:
         return kPXD3DOk;
     }
 
-    void MarkLost() { mbLost = true; }
+    // The pixels a device held in OpenGL back in memory, before the device goes.
+    void LetGo() { _Unhold(); }
+    void MarkLost()
+    {
+        if (mHolder)
+            mHolder->Forget(this);
+        mHolder = nullptr;
+        mbLost = true;
+    }
 
     // The device drawing into this surface through OpenGL, or none.
     void SetReadBack(cD3DLayerReadBack* readBack)
@@ -391,6 +425,7 @@ public:
     }
     void Resolve()
     {
+        _Unhold();
         if (mReadBack && mbDrawn)
         {
             mbDrawn = false;
@@ -400,11 +435,25 @@ public:
     Uint8* Pixels() { return mPixels.data(); }
     Uint32 Pitch() const { return mPitch; }
     Uint32 Version() const { return mVersion; }
+    // The next smaller level of a mipmapped texture, or none.
+    cD3DLayerSurface* NextLevel() const
+    {
+        return (mCaps & kPXD3DSurfaceMipmap) ? mAttached : nullptr;
+    }
+    // The versions of this level and every level below it: any upload into the chain changes it.
+    Uint32 ChainVersion() const
+    {
+        Uint32 version = 0;
+        for (const cD3DLayerSurface* level = this; level; level = level->NextLevel())
+            version += level->mVersion;
+        return version;
+    }
     bool IsCompressed() const { return mLinearSize != 0; }
     // The OpenGL texture made from this surface in a context, and the contents it holds.
     GLuint glTexture = 0;
     sPXGLContext* glTextureContext = nullptr;
     Uint32 glTextureVersion = 0;
+    Uint32 glTextureLevels = 0;
 
     // The chain below this surface: back buffers of a flip chain, the next mipmap level.
     void SetAttached(cD3DLayerSurface* next) { mAttached = next; }
@@ -412,6 +461,8 @@ public:
 protected:
     ~cD3DLayerSurface() override
     {
+        if (mHolder)
+            mHolder->Forget(this);
         gD3DSurfaces.erase(this);
         const auto context = gD3DContexts.find(glTextureContext);
         if (glTexture && context != gD3DContexts.end() &&
@@ -424,6 +475,62 @@ protected:
     }
 
 private:
+    // The held copy back into memory, before the memory is read or written.
+    void _Unhold()
+    {
+        if (!mHolder)
+            return;
+        cD3DLayerReadBack* holder = mHolder;
+        mHolder = nullptr;
+        holder->Release(this);
+    }
+
+    // A copy at one size between the frame a device draws and a surface without a device of
+    // its own, which OpenGL carries out on the frame and the surface's held copy alone.
+    bool _BltInOpenGL(const sPXRect* destination, cD3DLayerSurface& from, const sPXRect* sourceRect)
+    {
+        if (&from == this || mbLost || from.mbLost || mLinearSize || from.mLinearSize ||
+            from.mFormat.bitCount != mFormat.bitCount || from.IsDepth() != IsDepth())
+            return false;
+        const sPXRect d = destination ? *destination : _Whole();
+        const sPXRect s = sourceRect ? *sourceRect : from._Whole();
+        if (d.right - d.left != s.right - s.left || d.bottom - d.top != s.bottom - s.top ||
+            d.right <= d.left || d.bottom <= d.top || s.left < 0 || s.top < 0 || d.left < 0 ||
+            d.top < 0 || s.right > static_cast<Sint32>(from.mWidth) ||
+            s.bottom > static_cast<Sint32>(from.mHeight) || d.right > static_cast<Sint32>(mWidth) ||
+            d.bottom > static_cast<Sint32>(mHeight))
+            return false;
+        // Shown: OpenGL shows the frame it drew, which stays in its back buffer.
+        if ((mCaps & kPXD3DSurfacePrimary) && from.mReadBack && from.mbDrawn)
+        {
+            ++gD3DPresents;
+            from.mReadBack->SwapWindow();
+            return true;
+        }
+        // Saved from the frame: into the copy held already, or into a new one the area fills.
+        const bool whole = d.left == 0 && d.top == 0 && d.right == static_cast<Sint32>(mWidth) &&
+                           d.bottom == static_cast<Sint32>(mHeight);
+        if (from.mReadBack && from.mbDrawn && !mReadBack && !(mCaps & kPXD3DSurfacePrimary) &&
+            (mHolder == from.mReadBack || (!mHolder && whole)))
+        {
+            if (!from.mReadBack->Hold(&from, this, s, d))
+                return false;
+            mHolder = from.mReadBack;
+            ++mVersion;
+            return true;
+        }
+        // Put back into the frame from the copy its device holds.
+        if (from.mHolder && from.mHolder == mReadBack && (mbDrawn || whole))
+        {
+            if (!mReadBack->PutBack(&from, this, s, d))
+                return false;
+            mbDrawn = true;
+            ++mVersion;
+            return true;
+        }
+        return false;
+    }
+
     // The lock itself, once the pixels it shows are up to date.
     PXD3DResult _Lock(sPXD3DLockedRect& out, Uint32)
     {
@@ -458,6 +565,8 @@ private:
     bool mbDrawn = false;
     Uint32 mVersion = 1;
     cD3DLayerReadBack* mReadBack = nullptr;
+    // The device holding this surface's pixels in OpenGL, its memory out of date meanwhile.
+    cD3DLayerReadBack* mHolder = nullptr;
     cD3DLayerSurface* mAttached = nullptr;
     cPXD3DSurface* mDepth = nullptr;
     sPXWindow* mClipWindow = nullptr;
@@ -635,6 +744,7 @@ public:
             {
                 gD3DContexts[mContext] = window;
                 mWindow = window;
+                mFramebuffers.Load();
                 static_cast<cD3DLayerSurface*>(mTarget)->SetReadBack(this);
                 if (cD3DLayerSurface* depth = static_cast<cD3DLayerSurface*>(mTarget)->GetDepth())
                     depth->SetReadBack(this);
@@ -644,11 +754,20 @@ public:
 
     void ReadBack(cD3DLayerSurface* surface, const sPXRect* area) override
     {
-        if (!_MakeCurrent(mWindow))
-            return;
+        if (_MakeCurrent(mWindow))
+            _ReadInto(surface, area, 0);
+    }
+
+    // The pixels of a framebuffer (0: the window's) inside the area into the surface's memory.
+    void _ReadInto(cD3DLayerSurface* surface, const sPXRect* area, GLuint framebuffer)
+    {
         if (surface->IsDepth())
         {
+            if (framebuffer)
+                mFramebuffers.bind(GL_READ_FRAMEBUFFER, framebuffer);
             _ReadDepth(surface);
+            if (framebuffer)
+                mFramebuffers.bind(GL_READ_FRAMEBUFFER, 0);
             return;
         }
         const Sint32 width = static_cast<Sint32>(surface->GetWidth());
@@ -662,11 +781,19 @@ public:
         const Uint32 w = static_cast<Uint32>(right - left), h = static_cast<Uint32>(bottom - top);
         const Uint32* frame = _Scratch(static_cast<size_t>(w) * h);
         glFinish();
-        glReadBuffer(GL_BACK);
+        if (framebuffer)
+            mFramebuffers.bind(GL_READ_FRAMEBUFFER, framebuffer);
+        glReadBuffer(framebuffer ? GL_COLOR_ATTACHMENT0 : GL_BACK);
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
         glPixelStorei(GL_PACK_ROW_LENGTH, 0);
         glReadPixels(left, height - bottom, static_cast<GLsizei>(w), static_cast<GLsizei>(h),
                      GL_BGRA, GL_UNSIGNED_BYTE, mScratch.data());
+        gD3DMovedPixels += static_cast<Uint64>(w) * h;
+        if (framebuffer)
+        {
+            mFramebuffers.bind(GL_READ_FRAMEBUFFER, 0);
+            glReadBuffer(GL_BACK);
+        }
         const sPXD3DPixelFormat& f = surface->GetPixelFormat();
         const cD3DChannels channels(f);
         const Uint32 bytes = std::max<Uint32>(1, f.bitCount / 8);
@@ -723,7 +850,8 @@ public:
             !channels.IsPlain32() && bytes <= 2 ? &_D3DUnpackTable(f, bytes) : nullptr;
         for (Uint32 y = 0; y < h; ++y)
         {
-            const Uint8* from = surface->Pixels() + static_cast<size_t>(top + y) * surface->Pitch() +
+            const Uint8* from = surface->Pixels() +
+                                static_cast<size_t>(top + y) * surface->Pitch() +
                                 static_cast<size_t>(left) * bytes;
             // OpenGL's rows run from the bottom up.
             Uint32* to = rows + static_cast<size_t>(h - 1 - y) * w;
@@ -780,6 +908,7 @@ public:
         glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
         glDrawPixels(static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_BGRA, GL_UNSIGNED_BYTE,
                      rows);
+        gD3DMovedPixels += static_cast<Uint64>(w) * h;
         glPopMatrix();
         glMatrixMode(GL_PROJECTION);
         glPopMatrix();
@@ -796,10 +925,10 @@ public:
         glPixelStorei(GL_PACK_ROW_LENGTH, 0);
         glReadPixels(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_DEPTH_COMPONENT,
                      GL_UNSIGNED_INT, frame);
+        gD3DMovedPixels += static_cast<Uint64>(w) * h;
         for (Uint32 y = 0; y < h; ++y)
             std::memcpy(surface->Pixels() + static_cast<size_t>(y) * surface->Pitch(),
-                        frame + static_cast<size_t>(h - 1 - y) * w,
-                        static_cast<size_t>(w) * 4);
+                        frame + static_cast<size_t>(h - 1 - y) * w, static_cast<size_t>(w) * 4);
     }
 
     // Puts the depth of the area back into OpenGL's depth buffer, leaving the colours alone.
@@ -844,6 +973,7 @@ public:
         glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
         glDrawPixels(static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_DEPTH_COMPONENT,
                      GL_UNSIGNED_INT, rows);
+        gD3DMovedPixels += static_cast<Uint64>(w) * h;
         glPopMatrix();
         glMatrixMode(GL_PROJECTION);
         glPopMatrix();
@@ -854,6 +984,123 @@ public:
     {
         if (_MakeCurrent(mWindow))
             PXSwapGLBuffers(mWindow);
+    }
+
+    bool Hold(cD3DLayerSurface* frame, cD3DLayerSurface* held, const sPXRect& from,
+              const sPXRect& to) override
+    {
+        if (!_MakeCurrent(mWindow) || !mFramebuffers.ok)
+            return false;
+        const GLuint framebuffer = _HeldFramebuffer(held);
+        return framebuffer && _Blit(0, frame->GetHeight(), from, framebuffer, held->GetHeight(), to,
+                                    held->IsDepth());
+    }
+
+    bool PutBack(cD3DLayerSurface* held, cD3DLayerSurface* frame, const sPXRect& from,
+                 const sPXRect& to) override
+    {
+        const auto it = mHeld.find(held);
+        if (it == mHeld.end() || !_MakeCurrent(mWindow))
+            return false;
+        return _Blit(it->second.framebuffer, held->GetHeight(), from, 0, frame->GetHeight(), to,
+                     held->IsDepth());
+    }
+
+    void Release(cD3DLayerSurface* held) override
+    {
+        const auto it = mHeld.find(held);
+        if (it != mHeld.end() && _MakeCurrent(mWindow))
+            _ReadInto(held, nullptr, it->second.framebuffer);
+        Forget(held);
+    }
+
+    void Forget(cD3DLayerSurface* held) override
+    {
+        const auto it = mHeld.find(held);
+        if (it == mHeld.end())
+            return;
+        if (_MakeCurrent(mWindow))
+        {
+            mFramebuffers.deleteFramebuffers(1, &it->second.framebuffer);
+            mFramebuffers.deleteRenderbuffers(1, &it->second.renderbuffer);
+        }
+        mHeld.erase(it);
+    }
+
+    // The framebuffer holding a surface's copy, made at the surface's size on first use: the
+    // colour in bytes as the window keeps them, the depth in the window's own depth format
+    // (a depth copy between framebuffers needs the same format on both sides).
+    GLuint _HeldFramebuffer(cD3DLayerSurface* held)
+    {
+        const auto it = mHeld.find(held);
+        if (it != mHeld.end())
+            return it->second.framebuffer;
+        GLenum format = GL_RGBA8, attachment = GL_COLOR_ATTACHMENT0;
+        if (held->IsDepth())
+        {
+            GLint depthBits = 0, stencilBits = 0;
+            glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+            glGetIntegerv(GL_STENCIL_BITS, &stencilBits);
+            if (stencilBits > 0)
+            {
+                format = GL_DEPTH24_STENCIL8;
+                attachment = GL_DEPTH_STENCIL_ATTACHMENT;
+            }
+            else
+            {
+                format = depthBits >= 32   ? GL_DEPTH_COMPONENT32
+                         : depthBits >= 24 ? GL_DEPTH_COMPONENT24
+                                           : GL_DEPTH_COMPONENT16;
+                attachment = GL_DEPTH_ATTACHMENT;
+            }
+        }
+        sD3DHeld made;
+        mFramebuffers.genRenderbuffers(1, &made.renderbuffer);
+        mFramebuffers.bindRenderbuffer(GL_RENDERBUFFER, made.renderbuffer);
+        mFramebuffers.renderbufferStorage(GL_RENDERBUFFER, format,
+                                          static_cast<GLsizei>(held->GetWidth()),
+                                          static_cast<GLsizei>(held->GetHeight()));
+        mFramebuffers.bindRenderbuffer(GL_RENDERBUFFER, 0);
+        mFramebuffers.genFramebuffers(1, &made.framebuffer);
+        mFramebuffers.bind(GL_FRAMEBUFFER, made.framebuffer);
+        mFramebuffers.framebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER,
+                                              made.renderbuffer);
+        if (held->IsDepth())
+        {
+            glDrawBuffer(GL_NONE);
+            glReadBuffer(GL_NONE);
+        }
+        const bool complete = mFramebuffers.checkStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        mFramebuffers.bind(GL_FRAMEBUFFER, 0);
+        if (!complete || glGetError() != GL_NO_ERROR)
+        {
+            mFramebuffers.deleteFramebuffers(1, &made.framebuffer);
+            mFramebuffers.deleteRenderbuffers(1, &made.renderbuffer);
+            return 0;
+        }
+        mHeld[held] = made;
+        return made.framebuffer;
+    }
+
+    // One area of a framebuffer onto an area of the same size of another, rows counted from the
+    // top as the surfaces count them; the drawing state of the frame plays no part.
+    bool _Blit(GLuint source, Uint32 sourceHeight, const sPXRect& from, GLuint destination,
+               Uint32 destinationHeight, const sPXRect& to, bool depth)
+    {
+        glPushAttrib(GL_SCISSOR_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glDepthMask(GL_TRUE);
+        mFramebuffers.bind(GL_READ_FRAMEBUFFER, source);
+        mFramebuffers.bind(GL_DRAW_FRAMEBUFFER, destination);
+        const GLint sh = static_cast<GLint>(sourceHeight),
+                    dh = static_cast<GLint>(destinationHeight);
+        mFramebuffers.blit(from.left, sh - from.bottom, from.right, sh - from.top, to.left,
+                           dh - to.bottom, to.right, dh - to.top,
+                           depth ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        mFramebuffers.bind(GL_FRAMEBUFFER, 0);
+        glPopAttrib();
+        return glGetError() == GL_NO_ERROR;
     }
 
     PXD3DResult GetCaps(sPXD3DDeviceCaps& out) override
@@ -1129,6 +1376,12 @@ protected:
     ~cD3DLayerDevice() override
     {
         auto* target = static_cast<cD3DLayerSurface*>(mTarget);
+        while (!mHeld.empty())
+        {
+            cD3DLayerSurface* held = mHeld.begin()->first;
+            held->LetGo();
+            Forget(held);
+        }
         if (mWindow)
         {
             target->Resolve();
@@ -1228,6 +1481,30 @@ private:
         _GLApplyTexture();
     }
 
+    // One level of a texture's chain as OpenGL's RGBA bytes.
+    static void _GLUploadLevel(cD3DLayerSurface& surface, GLint level)
+    {
+        const Uint32 w = surface.GetWidth(), h = surface.GetHeight();
+        const sPXD3DPixelFormat& f = surface.GetPixelFormat();
+        const Uint32 bytes = f.bitCount / 8;
+        const cD3DChannels channels(f);
+        std::vector<Uint8> rgba(static_cast<size_t>(w) * h * 4);
+        for (Uint32 y = 0; y < h; ++y)
+            for (Uint32 x = 0; x < w; ++x)
+            {
+                Uint32 pixel = 0;
+                std::memcpy(&pixel, surface.Pixels() + y * surface.Pitch() + x * bytes, bytes);
+                const Uint32 argb = channels.Unpack(pixel);
+                Uint8* to = &rgba[(static_cast<size_t>(y) * w + x) * 4];
+                to[0] = static_cast<Uint8>(argb >> 16);
+                to[1] = static_cast<Uint8>(argb >> 8);
+                to[2] = static_cast<Uint8>(argb);
+                to[3] = static_cast<Uint8>(argb >> 24);
+            }
+        glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, static_cast<GLsizei>(w),
+                     static_cast<GLsizei>(h), 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    }
+
     // Stage 0 only: the texture replaces or modulates the vertex colour.
     void _GLApplyTexture()
     {
@@ -1252,36 +1529,33 @@ private:
             texture->glTextureVersion = 0;
         }
         glBindTexture(GL_TEXTURE_2D, texture->glTexture);
-        if (texture->glTextureVersion != texture->Version())
+        // Every level of the chain goes to OpenGL, so that a mipmapped minification picks its
+        // level there as the device would, rather than shimmering over the first level.
+        const Uint32 version = texture->ChainVersion();
+        if (texture->glTextureVersion != version)
         {
-            const Uint32 w = texture->GetWidth(), h = texture->GetHeight();
-            const sPXD3DPixelFormat& f = texture->GetPixelFormat();
-            const Uint32 bytes = f.bitCount / 8;
-            const cD3DChannels channels(f);
-            std::vector<Uint8> rgba(static_cast<size_t>(w) * h * 4);
-            for (Uint32 y = 0; y < h; ++y)
-                for (Uint32 x = 0; x < w; ++x)
-                {
-                    Uint32 pixel = 0;
-                    std::memcpy(&pixel, texture->Pixels() + y * texture->Pitch() + x * bytes,
-                                bytes);
-                    const Uint32 argb = channels.Unpack(pixel);
-                    Uint8* to = &rgba[(static_cast<size_t>(y) * w + x) * 4];
-                    to[0] = static_cast<Uint8>(argb >> 16);
-                    to[1] = static_cast<Uint8>(argb >> 8);
-                    to[2] = static_cast<Uint8>(argb);
-                    to[3] = static_cast<Uint8>(argb >> 24);
-                }
             glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
             glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(w),
-                         static_cast<GLsizei>(h), 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-            texture->glTextureVersion = texture->Version();
+            GLint level = 0;
+            for (cD3DLayerSurface* surface = texture; surface;
+                 surface = surface->NextLevel(), ++level)
+                _GLUploadLevel(*surface, level);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, level - 1);
+            texture->glTextureLevels = static_cast<Uint32>(level);
+            texture->glTextureVersion = version;
         }
-        const bool magLinear = stageState(kPXD3DTSS_MagFilter, 2) == 3;
-        const bool minLinear = stageState(kPXD3DTSS_MinFilter, 2) == 3;
+        const bool magLinear = stageState(kPXD3DTSS_MagFilter, 2) == kPXD3DFilterLinear;
+        const bool minLinear = stageState(kPXD3DTSS_MinFilter, 2) == kPXD3DFilterLinear;
+        // A chain of one level has no other to choose: it is filtered from that level alone.
+        const Uint32 mip = texture->glTextureLevels > 1
+                               ? stageState(kPXD3DTSS_MipFilter, kPXD3DFilterNone)
+                               : kPXD3DFilterNone;
+        static constexpr GLenum kMinFilters[2][3] = {
+            {GL_NEAREST, GL_NEAREST_MIPMAP_NEAREST, GL_NEAREST_MIPMAP_LINEAR},
+            {GL_LINEAR, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_LINEAR}};
+        const Uint32 mipIndex = mip == kPXD3DFilterPoint ? 1 : (mip == kPXD3DFilterLinear ? 2 : 0);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magLinear ? GL_LINEAR : GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minLinear ? GL_LINEAR : GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, kMinFilters[minLinear][mipIndex]);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S,
                         stageState(kPXD3DTSS_AddressU, 1) == 3 ? GL_CLAMP_TO_EDGE : GL_REPEAT);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T,
@@ -1312,9 +1586,8 @@ private:
         };
         const bool fromVertex = hasColor && state(kPXD3DRS_ColorVertex, 1);
         sD3DVertexLight light;
-        light.ambientFromVertex =
-            fromVertex &&
-            state(kPXD3DRS_AmbientMaterialSource, kPXD3DColor1Source) == kPXD3DColor1Source;
+        light.ambientFromVertex = fromVertex && state(kPXD3DRS_AmbientMaterialSource,
+                                                      kPXD3DColor1Source) == kPXD3DColor1Source;
         light.alphaFromVertex = fromVertex && state(kPXD3DRS_DiffuseMaterialSource,
                                                     kPXD3DColor1Source) == kPXD3DColor1Source;
         light.light = state(kPXD3DRS_Ambient, 0);
@@ -1328,26 +1601,50 @@ private:
         return light;
     }
 
+    // One channel of a lit vertex, from the channel's byte of the vertex colour: shift 24 is
+    // the alpha.
+    static Uint32 _LitChannel(const sD3DVertexLight& light, int shift, Uint32 byte)
+    {
+        if (shift == 24)
+        {
+            const float alpha =
+                light.alphaFromVertex ? static_cast<float>(byte) / 255.0f : light.alpha;
+            return static_cast<Uint32>(std::nearbyint(std::clamp(alpha, 0.0f, 1.0f) * 255.0f));
+        }
+        const int c = (16 - shift) / 8;
+        const float source =
+            light.ambientFromVertex ? static_cast<float>(byte) / 255.0f : light.material[c];
+        const float value =
+            source * static_cast<float>((light.light >> shift) & 0xff) / 255.0f + light.emissive[c];
+        return static_cast<Uint32>(std::nearbyint(std::clamp(value, 0.0f, 1.0f) * 255.0f));
+    }
+
     static Uint32 _LitColor(const sD3DVertexLight& light, Uint32 vertex)
     {
         Uint32 out = 0;
-        for (int c = 0; c < 3; ++c)
-        {
-            const int shift = 16 - 8 * c;
-            const float source = light.ambientFromVertex
-                                     ? static_cast<float>((vertex >> shift) & 0xff) / 255.0f
-                                     : light.material[c];
-            const float value =
-                source * static_cast<float>((light.light >> shift) & 0xff) / 255.0f +
-                light.emissive[c];
-            out |= static_cast<Uint32>(std::nearbyint(std::clamp(value, 0.0f, 1.0f) * 255.0f))
-                   << shift;
-        }
-        const float alpha =
-            light.alphaFromVertex ? static_cast<float>(vertex >> 24) / 255.0f : light.alpha;
-        return out | static_cast<Uint32>(std::nearbyint(std::clamp(alpha, 0.0f, 1.0f) * 255.0f))
-                         << 24;
+        for (int shift = 0; shift < 32; shift += 8)
+            out |= _LitChannel(light, shift, (vertex >> shift) & 0xff) << shift;
+        return out;
     }
+
+    // Each channel depends on its own byte alone: a large draw looks its 256 values up
+    // instead of working each vertex out.
+    struct sD3DLitTables
+    {
+        Uint32 channel[4][256];
+
+        void Fill(const sD3DVertexLight& light)
+        {
+            for (int c = 0; c < 4; ++c)
+                for (Uint32 byte = 0; byte < 256; ++byte)
+                    channel[c][byte] = _LitChannel(light, 8 * c, byte) << (8 * c);
+        }
+        Uint32 At(Uint32 vertex) const
+        {
+            return channel[0][vertex & 0xff] | channel[1][(vertex >> 8) & 0xff] |
+                   channel[2][(vertex >> 16) & 0xff] | channel[3][vertex >> 24];
+        }
+    };
 
     // Stage 0's coordinates taken from the camera-space position, as the decals and shadows
     // project their textures onto the ground: the position through the world and view
@@ -1398,8 +1695,18 @@ private:
         const bool lighting = lit != mStates.end() && lit->second;
         const sD3DVertexLight light = lighting ? _VertexLight(hasColor) : sD3DVertexLight();
         const sD3DTexCoordSource coordinates = _GLTexCoordSource();
-        glBegin(kD3DGLPrimitive[type]);
+        const bool texCoords = coordinates.fromCamera || hasTex;
         const Uint32 count = indices ? indexCount : vertexCount;
+        // Past this many vertices the tables cost less than working out every vertex.
+        constexpr Uint32 kLitTableVertices = 1024;
+        const bool tables = lighting && count >= kLitTableVertices;
+        if (tables)
+            mLitTables.Fill(light);
+        // The vertices go to OpenGL as arrays, in the order and with the values the draw gives
+        // them, rather than one call per attribute of every vertex.
+        mGLColors.clear();
+        mGLTexCoords.clear();
+        mGLPositions.clear();
         for (Uint32 i = 0; i < count; ++i)
         {
             const Uint32 v = indices ? indices[i] : i;
@@ -1409,27 +1716,52 @@ private:
             Uint32 color = 0xffffffff;
             if (hasColor)
                 std::memcpy(&color, p + colorOffset, 4);
-            if (lighting)
+            if (tables)
+                color = mLitTables.At(color);
+            else if (lighting)
                 color = _LitColor(light, color);
-            glColor4ub(static_cast<GLubyte>(color >> 16), static_cast<GLubyte>(color >> 8),
-                       static_cast<GLubyte>(color), static_cast<GLubyte>(color >> 24));
+            mGLColors.push_back({static_cast<GLubyte>(color >> 16),
+                                 static_cast<GLubyte>(color >> 8), static_cast<GLubyte>(color),
+                                 static_cast<GLubyte>(color >> 24)});
             float xyz[3];
             std::memcpy(xyz, p, 12);
             if (coordinates.fromCamera)
             {
                 float uv[2];
                 coordinates.At(xyz, uv);
-                glTexCoord2f(uv[0], uv[1]);
+                mGLTexCoords.push_back({uv[0], uv[1]});
             }
             else if (hasTex)
             {
                 float uv[2];
                 std::memcpy(uv, p + texOffset, 8);
-                glTexCoord2f(uv[0], uv[1]);
+                mGLTexCoords.push_back({uv[0], uv[1]});
             }
-            glVertex3f(xyz[0], xyz[1], xyz[2]);
+            mGLPositions.push_back({xyz[0], xyz[1], xyz[2]});
         }
-        glEnd();
+        if (!mGLPositions.empty())
+        {
+            glEnableClientState(GL_VERTEX_ARRAY);
+            glEnableClientState(GL_COLOR_ARRAY);
+            glVertexPointer(3, GL_FLOAT, 0, mGLPositions.data());
+            glColorPointer(4, GL_UNSIGNED_BYTE, 0, mGLColors.data());
+            if (texCoords)
+            {
+                glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+                glTexCoordPointer(2, GL_FLOAT, 0, mGLTexCoords.data());
+            }
+            glDrawArrays(kD3DGLPrimitive[type], 0, static_cast<GLsizei>(mGLPositions.size()));
+            glDisableClientState(GL_VERTEX_ARRAY);
+            glDisableClientState(GL_COLOR_ARRAY);
+            if (texCoords)
+                glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+            // The last vertex's colour and coordinates stay current, as later draws without
+            // them of their own expect.
+            const std::array<GLubyte, 4>& lastColor = mGLColors.back();
+            glColor4ub(lastColor[0], lastColor[1], lastColor[2], lastColor[3]);
+            if (texCoords)
+                glTexCoord2f(mGLTexCoords.back()[0], mGLTexCoords.back()[1]);
+        }
         static_cast<cD3DLayerSurface*>(mTarget)->MarkDrawn();
     }
 
@@ -1457,8 +1789,56 @@ private:
 
     sPXD3DDeviceCaps mCaps;
     cPXD3DSurface* mTarget;
+    // A draw's vertices as OpenGL takes them, kept between draws.
+    std::vector<std::array<GLubyte, 4>> mGLColors;
+    std::vector<std::array<float, 2>> mGLTexCoords;
+    std::vector<std::array<float, 3>> mGLPositions;
+    sD3DLitTables mLitTables;
     sPXWindow* mWindow = nullptr;
     sPXGLContext* mContext = nullptr;
+    // The framebuffer operations of the context, when it has them.
+    struct sD3DFramebuffers
+    {
+        PFNGLGENFRAMEBUFFERSPROC genFramebuffers = nullptr;
+        PFNGLDELETEFRAMEBUFFERSPROC deleteFramebuffers = nullptr;
+        PFNGLBINDFRAMEBUFFERPROC bind = nullptr;
+        PFNGLFRAMEBUFFERRENDERBUFFERPROC framebufferRenderbuffer = nullptr;
+        PFNGLCHECKFRAMEBUFFERSTATUSPROC checkStatus = nullptr;
+        PFNGLGENRENDERBUFFERSPROC genRenderbuffers = nullptr;
+        PFNGLDELETERENDERBUFFERSPROC deleteRenderbuffers = nullptr;
+        PFNGLBINDRENDERBUFFERPROC bindRenderbuffer = nullptr;
+        PFNGLRENDERBUFFERSTORAGEPROC renderbufferStorage = nullptr;
+        PFNGLBLITFRAMEBUFFERPROC blit = nullptr;
+        bool ok = false;
+
+        void Load()
+        {
+            auto get = [](auto& entry, const char* name) {
+                entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(
+                    PXGetGLProcAddress(name));
+            };
+            get(genFramebuffers, "glGenFramebuffers");
+            get(deleteFramebuffers, "glDeleteFramebuffers");
+            get(bind, "glBindFramebuffer");
+            get(framebufferRenderbuffer, "glFramebufferRenderbuffer");
+            get(checkStatus, "glCheckFramebufferStatus");
+            get(genRenderbuffers, "glGenRenderbuffers");
+            get(deleteRenderbuffers, "glDeleteRenderbuffers");
+            get(bindRenderbuffer, "glBindRenderbuffer");
+            get(renderbufferStorage, "glRenderbufferStorage");
+            get(blit, "glBlitFramebuffer");
+            ok = genFramebuffers && deleteFramebuffers && bind && framebufferRenderbuffer &&
+                 checkStatus && genRenderbuffers && deleteRenderbuffers && bindRenderbuffer &&
+                 renderbufferStorage && blit;
+        }
+    };
+    sD3DFramebuffers mFramebuffers;
+    struct sD3DHeld
+    {
+        GLuint framebuffer = 0;
+        GLuint renderbuffer = 0;
+    };
+    std::map<cD3DLayerSurface*, sD3DHeld> mHeld;
     std::vector<Uint32> mScratch;
     sPXD3DViewport mViewport;
     sPXD3DMaterial mMaterial;
@@ -1735,6 +2115,10 @@ std::vector<sPXD3DDrawRecord> PXD3DTakeDrawRecords()
 Uint32 PXD3DGetPresentCount()
 {
     return gD3DPresents;
+}
+Uint64 PXD3DGetMovedPixels()
+{
+    return gD3DMovedPixels;
 }
 
 Uint32 PXD3DGetLastClearFlags()

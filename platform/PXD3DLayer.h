@@ -574,5 +574,7 @@ void PXD3DKeepDrawRecords(bool keep);
 std::vector<sPXD3DDrawRecord> PXD3DTakeDrawRecords();
 // The number of Flip and primary Blt presentations so far.
 Uint32 PXD3DGetPresentCount();
+// The pixels of colour and depth moved between what OpenGL draws and surfaces' memory so far.
+Uint64 PXD3DGetMovedPixels();
 // The flags of the last clear a device carried out.
 Uint32 PXD3DGetLastClearFlags();

@@ -140,9 +140,15 @@ constexpr GLenum kGLTexEnvMode[] = {GL_REPLACE, GL_MODULATE,    GL_DECAL,
                                     GL_BLEND,   GL_COMBINE_EXT, GL_COMBINE4_NV};
 constexpr GLenum kGLTexParameter[] = {GL_TEXTURE_MAG_FILTER, GL_TEXTURE_MIN_FILTER,
                                       GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T};
+// The levels a texture's chain is looked through for: those of the largest texture any context
+// holds (16384 texels a side).
+constexpr GLint kGLLevelsAsked = 15;
+
+// Clamping keeps to the texture's own edge texels, as the DirectX and software drivers clamp: a
+// filtered edge that took in the border colour drew a seam between neighbouring squares.
 constexpr GLenum kGLTexValue[] = {GL_NEAREST,
                                   GL_LINEAR,
-                                  GL_CLAMP,
+                                  GL_CLAMP_TO_EDGE,
                                   GL_REPEAT,
                                   GL_NEAREST_MIPMAP_NEAREST,
                                   GL_LINEAR_MIPMAP_NEAREST,
@@ -618,6 +624,16 @@ void cKWGDriverOpenGL::TexImage2D(Uint32 target, Sint32 level, Uint32 internalFo
         mbATI ? kGLInternalFormatATI[internalFormat] : kGLInternalFormat[internalFormat];
     glTexImage2D(kGLTarget[target], level, static_cast<GLint>(internal), width, height, border,
                  kGLPixelFormat[pixelFormat], kGLPixelType[pixelType], pixels);
+    // The chain ends at the last of the levels given so far, so that a mipmapped filter finds
+    // the texture complete.
+    GLint last = 0;
+    for (GLint side = 0; last + 1 < kGLLevelsAsked; ++last)
+    {
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, last + 1, GL_TEXTURE_WIDTH, &side);
+        if (side == 0)
+            break;
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, last);
 }
 
 void cKWGDriverOpenGL::PixelStorei(Uint32 parameter, Sint32 value)
@@ -990,6 +1006,9 @@ Uint32 cKWGDriverOpenGL::CreateTexture(Uint32 internalFormat, Uint32 width, Uint
         w = std::max<Uint32>(w / 2, 1);
         h = std::max<Uint32>(h / 2, 1);
     }
+    // The chain ends at its last level: a mipmapped filter on a chain short of one texel would
+    // leave the texture incomplete, and OpenGL would draw without it.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels - 1));
     return name;
 }
 

@@ -541,6 +541,9 @@ void cVYRDrawContext::ResetAllTextureUnits()
         mpDriver->SetTextureMatrix(nullptr, 3, 2, 1);
         mpDriver->SetTexCoordIndex(0);
     }
+    // Textures are filtered as their parameters ask on every driver: the software driver keeps
+    // to its nearest texel unless allowed, and drew the ground in blocks the others smooth.
+    mpDriver->Enable(kKWGDriverCap_Bilinear);
     std::fill(mUnits.begin(), mUnits.end(), cVYRTextureUnitState());
     mCache = ~mPresetA.value;
     ApplyDrawState(mPresetA);

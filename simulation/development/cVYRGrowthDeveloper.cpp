@@ -743,7 +743,8 @@ Sint16 _DesirabilityAdd(Sint16 cell, const cVYRPiecewiseLinearCurve& curve, Floa
 }
 
 // Adds the source's value for every tract: the cell at the same place, the mean of the finer
-// cells inside the tract, or the coarser cell holding it.
+// cells inside the tract, or the coarser cell holding it. The grids' rows are read and written in
+// place: this runs over every tract for every effect of a cycle.
 template <typename T>
 void _DesirabilityCombine(const cIVYRZurGridT<T>* source, cIVYRZurGridSint16& target,
                           const cVYRPiecewiseLinearCurve& curve)
@@ -753,15 +754,24 @@ void _DesirabilityCombine(const cIVYRZurGridT<T>* source, cIVYRZurGridSint16& ta
     const Sint32 k = target.GetCellSizeShift() - source->GetCellSizeShift();
     if (k > 15 || k < -30)
         return;
-    for (Sint32 x = 0; x < target.GetWidth(); ++x)
-        for (Sint32 z = 0; z < target.GetHeight(); ++z)
+    const auto& from = source->GetRows();
+    auto& to = target.GetRows();
+    const Uint32 sourceWidth = static_cast<Uint32>(source->GetWidth());
+    const Uint32 sourceHeight = static_cast<Uint32>(source->GetHeight());
+    const auto valid = [&](Sint32 x, Sint32 z)
+    { return static_cast<Uint32>(x) < sourceWidth && static_cast<Uint32>(z) < sourceHeight; };
+    const Sint32 width = target.GetWidth(), height = target.GetHeight();
+    for (Sint32 x = 0; x < width; ++x)
+    {
+        auto& column = to[static_cast<size_t>(x)];
+        for (Sint32 z = 0; z < height; ++z)
         {
             Float32 value = 0.0f;
             if (k == 0)
             {
-                if (!source->IsValidCell(x, z))
+                if (!valid(x, z))
                     continue;
-                value = static_cast<Float32>(source->GetCellValue(x, z));
+                value = static_cast<Float32>(from[static_cast<size_t>(x)][static_cast<size_t>(z)]);
             }
             else if (k > 0)
             {
@@ -773,21 +783,25 @@ void _DesirabilityCombine(const cIVYRZurGridT<T>* source, cIVYRZurGridSint16& ta
                     {
                         const Sint32 sx = (x << k) + i;
                         const Sint32 sz = (z << k) + j;
-                        if (source->IsValidCell(sx, sz))
-                            sum = static_cast<Sint64>(
-                                std::trunc(static_cast<Float64>(sum) +
-                                           static_cast<Float64>(source->GetCellValue(sx, sz))));
+                        if (valid(sx, sz))
+                            sum = static_cast<Sint64>(std::trunc(
+                                static_cast<Float64>(sum) +
+                                static_cast<Float64>(
+                                    from[static_cast<size_t>(sx)][static_cast<size_t>(sz)])));
                     }
                 value = static_cast<Float32>((sum >> k) >> k);
             }
             else
             {
-                if (!source->IsValidCell(x >> -k, z >> -k))
+                if (!valid(x >> -k, z >> -k))
                     continue;
-                value = static_cast<Float32>(source->GetCellValue(x >> -k, z >> -k));
+                value = static_cast<Float32>(
+                    from[static_cast<size_t>(x >> -k)][static_cast<size_t>(z >> -k)]);
             }
-            target.SetCellValue(x, z, _DesirabilityAdd(target.GetCellValue(x, z), curve, value));
+            Sint16& cell = column[static_cast<size_t>(z)];
+            cell = _DesirabilityAdd(cell, curve, value);
         }
+    }
 }
 
 template <typename T>

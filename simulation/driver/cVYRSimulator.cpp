@@ -24,6 +24,7 @@
 #include "simulation/frame/cVYRZurTimeSlice.h"
 #include "util/cKWVariant.h"
 #include "util/cPXCommandLine.h"
+#include "util/cPXThread.h"
 #include "util/cPXTimer.h"
 
 #include <algorithm>
@@ -450,10 +451,30 @@ bool cVYRSimulator::OnIdle(Uint32)
     const Uint32 rate =
         mPauseCount > 0 || mHiddenPauseCount > 0 ? kPausedFrameRate : mTargetFrameRate;
     const Uint64 period = 1000 / rate;
-    mFrameBudget = period > Uint64{gap} + kMinimumFrameBudget ? static_cast<Uint32>(period - gap)
-                                                              : kMinimumFrameBudget;
+    // A paused city's clock stands: its frame takes what is left of the period and no floor,
+    // so that a frame slower to draw than the period is not lengthened by idle work.
+    const bool paused = mPauseCount > 0 && mHiddenPauseCount <= 0;
+    if (paused)
+        mFrameBudget = period > gap ? static_cast<Uint32>(period - gap) : 0;
+    else
+        mFrameBudget = period > Uint64{gap} + kMinimumFrameBudget
+                           ? static_cast<Uint32>(period - gap)
+                           : kMinimumFrameBudget;
 
-    if (mbInitialized && !mbBusy)
+    if (mbInitialized && !mbBusy && paused)
+    {
+        // One turn of the idle slices, then the rest of the period is slept rather than spent
+        // asking the clock over and over whether it has passed.
+        mbBusy = true;
+        mLoopTimer.Start();
+        const cVYRZurEventTable::sPass pass{mLoopTimer, mFrameBudget, true};
+        mEvents.RunIdle(GetDayNumber(), pass);
+        const Uint32 spent = mLoopTimer.GetElapsedTime();
+        if (spent < mFrameBudget)
+            PXSleepMicroseconds((mFrameBudget - spent) * 1000, false);
+        mbBusy = false;
+    }
+    else if (mbInitialized && !mbBusy)
     {
         mbBusy = true;
         mLoopTimer.Start();

@@ -16,6 +16,14 @@ width="${4:-1024}"
 height="${5:-768}"
 buildings="${6:-60}"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+for number in "$width" "$height" "$buildings"; do
+    case "$number" in
+    '' | *[!0-9]* | 0*)
+        echo "frame-rate.sh: the width, height and buildings are whole numbers above 0" >&2
+        exit 2
+        ;;
+    esac
+done
 
 # Every driver plays on the 24-bit display players have, in the mode of the desktop's depth (32).
 case "$driver" in
@@ -84,7 +92,8 @@ out:write(string.format("%.1f %.1f %.1f %.1f %.1f %d %d\n", full, medium, slow, 
 out:close()
 EOF
 
-# The game ends once it has written its figures, or after ten minutes.
+# The game ends once it has written its figures, after ten minutes, or at once when it says that
+# the display does not offer the size asked for and opens another, whose figures these would be.
 cat >"$folder/play.sh" <<EOF
 #!/bin/bash
 "$folder/install/game/$(basename "$program")" -AllowMultipleInstances "-UserDir:$folder/user" \\
@@ -94,6 +103,7 @@ pid=\$!
 for _ in \$(seq 600); do
     [ -s "$folder/fps.txt" ] && break
     kill -0 \$pid 2>/dev/null || break
+    grep -m1 "_ApplyDisplayMode" "$folder/stderr.txt" >"$folder/lacks.txt" && break
     sleep 1
 done
 kill -TERM \$pid 2>/dev/null
@@ -101,6 +111,15 @@ wait \$pid
 EOF
 SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$here/../util/vh-xvfb-run" \
     -s "-screen 0 ${width}x${height}x24" bash "$folder/play.sh" || true
+if [ ! -e "$folder/stderr.txt" ]; then
+    echo "frame-rate.sh: no display of $width x $height could be made" >&2
+    exit 1
+fi
+if [ -s "$folder/lacks.txt" ]; then
+    echo "frame-rate.sh: the display lacks $width x $height: $(sed 's/^Warning: //' \
+        "$folder/lacks.txt")" >&2
+    exit 1
+fi
 if [ -s "$folder/fps.txt" ]; then
     read -r full medium slow paused thirty grown days <"$folder/fps.txt"
     echo "$driver ${width}x$height frames a second: $full at full speed, $medium at medium," \

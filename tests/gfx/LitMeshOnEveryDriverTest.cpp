@@ -55,8 +55,33 @@ std::vector<sTexVertex> LitMesh()
     return quads;
 }
 
-// The mesh's pixels under each light, as the driver's screen capture gives them.
-std::vector<std::vector<Uint32>> DrawLitMesh(cIKWGDriver& d)
+// A mesh of 16 by 16 quads whose vertex colours run through every byte value of each channel,
+// alpha included, as a large draw of the terrain brings them.
+std::vector<sTexVertex> FineLitMesh()
+{
+    std::vector<sTexVertex> quads;
+    constexpr int kCells = 16;
+    const float cell = static_cast<float>(kLitSide) / kCells;
+    const auto vertex = [cell](int column, int row)
+    {
+        const Uint32 n = static_cast<Uint32>(row * (kCells + 1) + column);
+        const Uint32 colour = (n & 0xff) | ((n * 0x3b) & 0xff) << 8 | ((n * 0x65) & 0xff) << 16 |
+                              ((n * 0xc7) & 0xff) << 24;
+        return sTexVertex{column * cell + 0.25f,          row * cell + 0.25f,         0.0f, colour,
+                          static_cast<float>(column) / 8, static_cast<float>(row) / 8};
+    };
+    for (int row = 0; row < kCells; ++row)
+        for (int column = 0; column < kCells; ++column)
+            for (const auto& [dx, dy] : {std::pair{0, 0}, {1, 0}, {1, 1}, {0, 1}})
+                quads.push_back(vertex(column + dx, row + dy));
+    return quads;
+}
+
+// The mesh's pixels under each light, as the driver's screen capture gives them: drawn in one
+// draw, or in draws of the given number of vertices.
+std::vector<std::vector<Uint32>> DrawLitMesh(cIKWGDriver& d,
+                                             const std::vector<sTexVertex>& mesh = LitMesh(),
+                                             Sint32 piece = 0, bool withAlpha = false)
 {
     static const float kPixels[16] = {
         2.0f / kLitSide, 0, 0, 0, 0, -2.0f / kLitSide, 0, 0, 0, 0, -1, 0, -1, 1, 0, 1};
@@ -66,8 +91,8 @@ std::vector<std::vector<Uint32>> DrawLitMesh(cIKWGDriver& d)
     const Uint32 texels[4] = {0xffd0c0a0, 0xff90a0c0, 0xffa0d090, 0xffffffff};
     d.UpdateTexture(name, 0, 0, 0, 2, 2, kKWGDriverPixelFormat_BGRA, kKWGDriverType_UnsignedByte, 0,
                     texels);
-    const std::vector<sTexVertex> mesh = LitMesh();
     std::vector<std::vector<Uint32>> out;
+    const Sint32 count = static_cast<Sint32>(mesh.size());
     for (const sLitLight& light : kLitLights)
     {
         d.MatrixMode(kKWGDriverMatrix_Projection);
@@ -86,8 +111,17 @@ std::vector<std::vector<Uint32>> DrawLitMesh(cIKWGDriver& d)
         d.ColorMaterial(true, true);
         d.SetMaterialAlpha(1.0f);
         d.SetAmbientColor(light.ambient[0], light.ambient[1], light.ambient[2]);
+        if (withAlpha)
+        {
+            d.Enable(kKWGDriverCap_Blend);
+            d.BlendFunc(kKWGDriverBlend_SrcAlpha, kKWGDriverBlend_OneMinusSrcAlpha);
+        }
         d.SetVertexArray(10, 0, mesh.data());
-        d.DrawArrays(kKWGDriverPrimitive_Quads, 0, static_cast<Sint32>(mesh.size()));
+        for (Sint32 first = 0; first<count; first += piece> 0 ? piece : count)
+            d.DrawArrays(kKWGDriverPrimitive_Quads, first,
+                         piece > 0 ? std::min(piece, count - first) : count);
+        if (withAlpha)
+            d.Disable(kKWGDriverCap_Blend);
         d.SwapBuffers();
         cKWRefPtr<cIKWBitmap> image;
         image.Attach(capture ? capture->CaptureScreen(0, 0, kLitSide, kLitSide, nullptr) : nullptr);
@@ -120,7 +154,9 @@ protected:
     }
 
     // The mesh through a hardware driver in its window of the mesh's size.
-    std::vector<std::vector<Uint32>> DrawThrough(cIKWUnknown* made)
+    std::vector<std::vector<Uint32>> DrawThrough(cIKWUnknown* made,
+                                                 const std::vector<sTexVertex>& mesh = LitMesh(),
+                                                 Sint32 piece = 0, bool withAlpha = false)
     {
         cIKWGDriver* raw = nullptr;
         EXPECT_TRUE(KWQuery(made, kKWGDriverIID, &raw));
@@ -132,7 +168,7 @@ protected:
         driver->GetDisplayModeCount();
         driver->SetDisplayMode(1, nullptr, true, 1);
         EXPECT_EQ(driver->GetError(), 0u);
-        std::vector<std::vector<Uint32>> pixels = DrawLitMesh(*driver);
+        std::vector<std::vector<Uint32>> pixels = DrawLitMesh(*driver, mesh, piece, withAlpha);
         driver->Shutdown();
         return pixels;
     }
@@ -200,5 +236,32 @@ TEST_F(LitMeshOnEveryDriver, TheThreeDriversDrawTheSameLitMeshByDayAndAtNight)
                     << drawn[other].driver << " against " << drawn[0].driver << ", pixel "
                     << i % kLitSide << ", " << i / kLitSide << ": " << std::hex
                     << drawn[other].pixels[l][i] << " vs " << drawn[0].pixels[l][i];
+    }
+}
+
+// However many vertices a draw brings, the DirectX layer lights each of them alike: the mesh in
+// one draw gives the very pixels of the same mesh drawn a quad at a time, with and without the
+// vertices' alpha blended in.
+TEST_F(LitMeshOnEveryDriver, TheDirectXLayerLightsALargeDrawAsItLightsSmallOnes)
+{
+    const std::vector<sTexVertex> mesh = FineLitMesh();
+    for (const bool withAlpha : {false, true})
+    {
+        SCOPED_TRACE(withAlpha ? "blended" : "opaque");
+        const std::vector<std::vector<Uint32>> whole =
+            DrawThrough(cKWGDriverDirectX::Create(), mesh, 0, withAlpha);
+        const std::vector<std::vector<Uint32>> quads =
+            DrawThrough(cKWGDriverDirectX::Create(), mesh, 4, withAlpha);
+        ASSERT_EQ(whole.size(), std::size(kLitLights));
+        ASSERT_EQ(quads.size(), whole.size());
+        for (size_t l = 0; l < whole.size(); ++l)
+        {
+            SCOPED_TRACE(kLitLights[l].name);
+            ASSERT_EQ(whole[l].size(), kLitSide * kLitSide);
+            // The mesh is lit at all: not every pixel is the black it was cleared to.
+            EXPECT_NE(std::count(whole[l].begin(), whole[l].end(), 0u),
+                      static_cast<std::ptrdiff_t>(whole[l].size()));
+            EXPECT_EQ(whole[l], quads[l]);
+        }
     }
 }

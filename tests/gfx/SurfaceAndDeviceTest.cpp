@@ -91,19 +91,19 @@ TEST_F(DirectXDevice, WindowedDevicePresentsByBlitting)
     EXPECT_EQ(device->GetBackBuffer()->GetWidth(), 320u);
     ASSERT_EQ(device->GetDevice()->Clear(kPXD3DClearTarget, 0xff0000ff, 1.0f, 0), kPXD3DOk);
     const Uint32 presents = PXD3DGetPresentCount();
+    const Uint64 moved = PXD3DGetMovedPixels();
     EXPECT_EQ(device->Present(0), kPXD3DOk);
     EXPECT_EQ(PXD3DGetPresentCount(), presents + 1);
+    // OpenGL shows the frame it drew in the window: nothing of it passes through memory.
+    EXPECT_EQ(PXD3DGetMovedPixels(), moved);
 
-    // The primary surface shows the back buffer's blue inside the window.
-    sPXRect client;
-    PXGetWindowClientRect(window, client);
+    // The back buffer keeps the blue it was shown with.
     sPXD3DLockedRect lock;
-    cPXD3DSurface* primary = device->GetPrimarySurface();
-    ASSERT_EQ(primary->Lock(lock, kPXD3DLockWait), kPXD3DOk);
-    const auto* row = static_cast<const Uint8*>(lock.bits) + client.top * lock.pitch;
+    cPXD3DSurface* back = device->GetBackBuffer();
+    ASSERT_EQ(back->Lock(lock, kPXD3DLockWait), kPXD3DOk);
     Uint32 pixel = 0;
-    std::memcpy(&pixel, row + 4 * client.left, 4);
-    primary->Unlock();
+    std::memcpy(&pixel, lock.bits, 4);
+    back->Unlock();
     EXPECT_EQ(pixel & 0xffffff, 0x0000ffu);
 }
 

@@ -857,6 +857,52 @@ TEST_F(DirectXDriver, KeepsBufferRegionsByHandle)
     EXPECT_EQ(dx->CreateBufferRegion(0), 2u);
 }
 
+// In a window and in full screen a frame is shown, and its view saved into buffer regions of
+// colour and depth and put back from them, without any of it passing through memory; a capture
+// then reads its own rectangle alone, and finds the picture put back.
+TEST_F(DirectXDriver, ShowsSavesAndRestoresItsFrameWithoutCopyingItThroughMemory)
+{
+    const sDXVertex quad[4] = {{0, 0, 0.5f, 0xffff0000},
+                               {640, 0, 0.5f, 0xffff0000},
+                               {640, 480, 0.5f, 0xffff0000},
+                               {0, 480, 0.5f, 0xffff0000}};
+    for (const Sint32 mode : {1, 0})
+    {
+        SCOPED_TRACE(mode == 1 ? "in a window" : "in full screen");
+        NewDriver();
+        Enter(mode);
+        const Uint32 colour = dx->CreateBufferRegion(0);
+        const Uint32 depth = dx->CreateBufferRegion(1);
+        ASSERT_NE(colour, 0u);
+        ASSERT_NE(depth, 0u);
+        const Uint64 before = PXD3DGetMovedPixels();
+        for (int frame = 0; frame < 3; ++frame)
+        {
+            driver->ClearColor(0, 0, 1, 1);
+            driver->Clear(kKWGDriverClearColor | kKWGDriverClearDepth);
+            driver->SetVertexArray(1, 0, quad);
+            driver->DrawArrays(kKWGDriverPrimitive_Quads, 0, 4);
+            ASSERT_TRUE(dx->SaveBufferRegion(colour, 0, 0, 640, 480, 0, 0));
+            ASSERT_TRUE(dx->SaveBufferRegion(depth, 0, 0, 640, 480, 0, 0));
+            driver->ClearColor(0, 1, 0, 1);
+            driver->Clear(kKWGDriverClearColor | kKWGDriverClearDepth);
+            ASSERT_TRUE(dx->RestoreBufferRegion(colour, 0, 0, 640, 480, 0, 0));
+            ASSERT_TRUE(dx->RestoreBufferRegion(depth, 0, 0, 640, 480, 0, 0));
+            driver->SwapBuffers();
+        }
+        EXPECT_EQ(PXD3DGetMovedPixels(), before);
+        // The driver's first capture tries its lock once before it reads.
+        cKWRefPtr<cIKWBitmap> image;
+        image.Attach(dx->CaptureScreen(0, 0, 1, 1, nullptr));
+        const Uint64 tried = PXD3DGetMovedPixels();
+        image.Attach(dx->CaptureScreen(300, 200, 20, 10, nullptr));
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->GetPixel(10, 5) & 0xffffff, 0xff0000u) << "the saved red quad";
+        EXPECT_EQ(PXD3DGetMovedPixels(), tried + 20 * 10);
+        dx->DeleteAllBufferRegions();
+    }
+}
+
 TEST_F(DirectXDriver, CapturesTheTargetIntoAFullSizeImage)
 {
     Enter(1);

@@ -94,6 +94,31 @@ TEST_F(cSimulatorTest, IdleSlicesGoInTurnAndNeverExceedAThirdOfTheBudget)
     EXPECT_TRUE(first.seen.empty()) << "a hidden pause stops the idle slices too";
 }
 
+// Paused, a frame gives every idle subscriber one slice and no more, however little they take
+// (the clock of the fixture moves only as it is read), and a frame that was slower to draw than
+// the period leaves no time for idle work; running, the same frame keeps the simulation's floor.
+TEST_F(cSimulatorTest, APausedFrameTurnsTheIdleSlicesOnceAndTakesNoFloor)
+{
+    Start();
+    driver->SetCityEstablished(true);
+    Subscribe(first, kVYRZurIdle);
+    Subscribe(second, kVYRZurIdle);
+    driver->Pause();
+    Frame();
+    EXPECT_EQ(first.seen.size(), 1u);
+    EXPECT_EQ(second.seen.size(), 1u);
+    EXPECT_GT(driver->GetFrameBudget(), 15u) << "what is left of the paused period";
+    first.seen.clear();
+    second.seen.clear();
+    Frame(40);
+    EXPECT_EQ(driver->GetFrameBudget(), 0u);
+    EXPECT_TRUE(first.seen.empty()) << "no idle work in a frame past its period";
+    EXPECT_TRUE(second.seen.empty());
+    driver->Unpause();
+    Frame(40);
+    EXPECT_EQ(driver->GetFrameBudget(), 15u) << "a running clock keeps its floor";
+}
+
 TEST_F(cSimulatorTest, EmergencyTimeHoldsTheClockAndServesItsSubscribersEachPass)
 {
     Start();

@@ -241,7 +241,6 @@ TEST_F(TerrainPixels, ACellDecalIsDrawnInItsColourByItsCombineMode)
     const Uint32 name = driver->CreateTexture(kKWGDriverInternalFormat_RGBA8, 4, 4, 1, 0);
     driver->UpdateTexture(name, 0, 0, 0, 4, 4, kKWGDriverPixelFormat_BGRA,
                           kKWGDriverType_UnsignedByte, 0, texels);
-    // One level only: without mipmaps in its filter the texture would not be drawn at all.
     // Unfiltered, each row shows in its own colour.
     driver->BindTextureToUnit(name, 0);
     for (const Uint32 filter : {kKWGDriverTextureParam_MinFilter, kKWGDriverTextureParam_MagFilter})
