@@ -1026,7 +1026,8 @@ void _AddSchool(tFaces& faces, const sVYRCivicModel& b)
 {
     const Float32 x = b.width * 0.5f, z = b.depth * 0.5f;
     const Float32 wing = b.height * 0.5f;
-    const Float32 deep = std::max(3.0f, b.depth * 0.3f);
+    // The wings meet over the lot's middle, the yard behind them.
+    const Float32 deep = std::max(3.0f, b.depth * 0.55f);
     const Uint32 roof = _BoxShaded(b.colour, 60);
     // The front wing across the lot and a wing back along its left side, round the yard.
     _CivicBox(faces, -x, 0, -z, x, wing, -z + deep, b.colour);
@@ -1124,7 +1125,7 @@ void _AddIncinerator(tFaces& faces, const sVYRCivicModel& b)
     const Float32 x = b.width * 0.5f, z = b.depth * 0.5f;
     const Float32 stack = std::max(1.2f, b.width * 0.09f);
     _CivicBox(faces, -x, 0, -z, x * 0.2f, b.height * 0.4f, z, b.colour);
-    _CivicBox(faces, x * 0.2f, 0, -z, x, b.height * 0.55f, z * 0.3f, _BoxShaded(b.colour, 80));
+    _CivicBox(faces, x * 0.2f, 0, -z, x, b.height * 0.55f, z, _BoxShaded(b.colour, 80));
     _AddFrontPane(faces, -x * 0.6f, -x * 0.1f, 0, b.height * 0.3f, -z, kBuildingDoor);
     const Float32 sx = x * 0.6f, sz = z * 0.65f;
     _CivicBox(faces, sx - stack, 0, sz - stack, sx + stack, b.height * 0.9f, sz + stack,
@@ -1155,14 +1156,14 @@ void _AddShelter(tFaces& faces, const sVYRCivicModel& b)
 void _AddAirstrip(tFaces& faces, const sVYRCivicModel& b)
 {
     const Float32 x = b.width * 0.5f, z = b.depth * 0.5f;
-    const Float32 lane = x * 0.35f;
+    const Float32 lane = x * 0.32f;
     _CivicBox(faces, -x, 0, -z, -x + 2 * lane, 0.2f, z, kCivicTarmac);
     for (Float32 dz = -z + 2.0f; dz + 3.0f < z; dz += 6.0f)
         _CivicBox(faces, -x + lane - 0.3f, 0.2f, dz, -x + lane + 0.3f, 0.25f, dz + 3.0f,
                   kCivicWhite);
     // The hall beside the runway and the control tower with its glass cab.
-    _CivicBox(faces, x * 0.05f, 0, -z * 0.5f, x, b.height * 0.5f, z * 0.2f, b.colour);
-    _CivicWindows(faces, x * 0.1f, x - 0.5f, b.height * 0.15f, b.height * 0.4f, -z * 0.5f);
+    _CivicBox(faces, -x * 0.35f, 0, -z * 0.5f, x, b.height * 0.5f, z * 0.2f, b.colour);
+    _CivicWindows(faces, -x * 0.3f, x - 0.5f, b.height * 0.15f, b.height * 0.4f, -z * 0.5f);
     const Float32 tx = x * 0.6f, tz = z * 0.55f;
     _CivicBox(faces, tx - 0.8f, 0, tz - 0.8f, tx + 0.8f, b.height * 0.8f, tz + 0.8f, b.colour);
     _CivicBox(faces, tx - 1.4f, b.height * 0.8f, tz - 1.4f, tx + 1.4f, b.height, tz + 1.4f,
@@ -1192,7 +1193,8 @@ void _AddClockTower(tFaces& faces, const sVYRCivicModel& b)
 {
     const Float32 r = std::min(b.width, b.depth) * 0.25f;
     const Float32 shaft = b.height * 0.62f, stage = b.height * 0.74f;
-    _CivicBox(faces, -r * 1.3f, 0, -r * 1.3f, r * 1.3f, 1.0f, r * 1.3f, _BoxShaded(b.colour, 80));
+    const Float32 plinth = std::min(b.width, b.depth) * 0.45f;
+    _CivicBox(faces, -plinth, 0, -plinth, plinth, 1.0f, plinth, _BoxShaded(b.colour, 80));
     _CivicBox(faces, -r, 1.0f, -r, r, shaft, r, b.colour);
     _CivicBox(faces, -r * 1.15f, shaft, -r * 1.15f, r * 1.15f, stage, r * 1.15f,
               _BoxLighter(b.colour));
@@ -1281,6 +1283,9 @@ tFaces _CivicFaces(const sVYRCivicModel& b)
     return faces;
 }
 
+// The half width of a building on a lot of three cells, which fills its picture.
+constexpr Float32 kPictureFullExtent = 20.0f;
+
 struct sPicturePoint
 {
     Float32 x, y, depth;
@@ -1314,10 +1319,16 @@ void _DrawFaces(const tFaces& faces, Uint32 side, std::vector<Uint32>& pixels)
     }
     if (projected.empty())
         return;
-    // The building fills the picture less a margin, centred.
+    // The building fills the picture less a margin, centred; one smaller than a lot of three
+    // cells is drawn smaller, so that the smaller of two buildings of a kind looks it.
+    Float32 extent = 0.0f;
+    for (const sModelFace& face : faces)
+        for (const auto& corner : face.corners)
+            extent = std::max({extent, std::fabs(corner[0]), std::fabs(corner[2])});
     const Float32 margin = static_cast<Float32>(side) * 0.06f;
     const Float32 scale = (static_cast<Float32>(side) - 2 * margin) /
-                          std::max(std::max(rightmost - left, bottom - top), 1e-3f);
+                          std::max(std::max(rightmost - left, bottom - top), 1e-3f) *
+                          std::min(1.0f, std::sqrt(extent / kPictureFullExtent));
     const Float32 dx = (static_cast<Float32>(side) - (rightmost - left) * scale) * 0.5f;
     const Float32 dy = (static_cast<Float32>(side) - (bottom - top) * scale) * 0.5f;
     std::vector<Float32> depth(static_cast<size_t>(side) * side, 1e30f);
