@@ -57,6 +57,9 @@ protected:
     }
     void TearDown() override
     {
+        // The building shown last still holds its drawable, which holds the building.
+        for (const cKWRefPtr<cVYRBuildingOccupant>& building : buildings)
+            static_cast<cIVYROccupant*>(building.get())->GetOrCreateAttachment()->Clear();
         drawables.clear();
         buildings.clear();
         rig.Stop();
