@@ -140,9 +140,11 @@ public:
     virtual const sVYRBuildingRecord& GetBuildingRecord(Uint32 id) = 0;
     // Null for an unknown id.
     virtual const sVYRBuildingRecord* FindBuildingRecord(Uint32 id) const = 0;
-    // The reward record of a building key: three words, the third an advice GUID; false when
-    // the key has none.
+    // The reward record of a building key: three words, its price, its monthly cost and the
+    // GUID of the advice that offers it; false when the key has none. The same record found by
+    // the advice's GUID.
     virtual bool FindBuildingRewardRecord(Uint32, Uint32 (&)[3]) const = 0;
+    virtual bool FindRewardRecord(Uint32 guid, Uint32 (&)[3]) const = 0;
     // Each cell holds the purpose-wealth code of the active building on it; no reference added,
     // null when there is none.
     virtual cIVYRZurGridUint8* GetBuildingGrid() const = 0;

@@ -29,11 +29,14 @@ struct sVYRServiceBuildingInfo
     Uint32 staff = 0;
     Uint32 load = 0;
     Float32 level = 0.0f;
-    // The funding and the line item of the building's two budget items.
+    // The funding, the line item and the monthly cost at full funding of the building's two
+    // budget items.
     Float32 lineAValue = 0.0f;
     Uint32 lineAId = 0;
+    Sint64 lineACost = 0;
     Float32 lineBValue = 0.0f;
     Uint32 lineBId = 0;
+    Sint64 lineBCost = 0;
 };
 
 // The people of the residential buildings by wealth (1 low, 2 medium, 3 high): how many live in

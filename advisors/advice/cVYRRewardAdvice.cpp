@@ -6,6 +6,7 @@
 #include "resdb/cVYRLocalizedString.h"
 #include "script/cIKWLuaState.h"
 #include "script/cKWLuaListReader.h"
+#include "simulation/cIVYRBuildingDevelopmentSimulator.h"
 #include "simulation/cIVYRCivicBuildingSimulator.h"
 
 namespace
@@ -75,7 +76,16 @@ bool cVYRRewardAdvice::EvaluateTrigger()
                 {
                     fired = true;
                     cKWRefPtr<cVYRAdviceSubject> subject(new cVYRAdviceSubject());
-                    // No reward record is kept by advice GUID: the building words stay 0.
+                    // The reward building's price and monthly cost, for the advice's texts.
+                    const auto* development =
+                        VYRGetCachedCitySubsystemAs<cIVYRBuildingDevelopmentSimulator>(
+                            kVYRSubsystemBuildingDevelopmentSimulator);
+                    Uint32 building[3] = {};
+                    if (development && development->FindRewardRecord(GetGUID(), building))
+                    {
+                        subject->SetValue1(building[0]);
+                        subject->SetValue2(building[1]);
+                    }
                     SetSubject(subject.get());
                 }
                 record.status = kRewardUnlocked | kRewardGranted;

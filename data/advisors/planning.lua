@@ -241,6 +241,11 @@ advices = { { type = 0x7a0d, guid = 0x7a0d0001, class_id = 0x8a09f5f4, priority 
   warning(0x7a1b, 0x7a1b0020, 1, 'text@0x7a1b0021', 'text@0x7a1b0022',
     "(game.g_population or 0) > 500 and " ..
     "cover_is_thin('g_num_educational_buildings', 'g_education_coverage_p', 50)"),
+  -- A cargo dock whose quay no water joins to the sea, which the seaport developer finds once
+  -- a month after a dock was placed or the land was reshaped.
+  { type = 0x7a0d, guid = 0x7a0d0040, class_id = 0x8a09f5f4, priority = 45, mood = 1,
+    title = 'text@0x7a0d0041', message = 'text@0x7a0d0042', trigger = '1', event = 0x4a490d33,
+    frequency = 1, timeout = 60 },
   -- The mayor's house, the city's reward to its mayor: the planning advisor offers it once 800
   -- people live in the city, and until then the rewards menu shows it greyed with what is
   -- still wanting. Its number is the house's own, which the menu looks the offer up by.

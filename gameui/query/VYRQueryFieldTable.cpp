@@ -4,6 +4,7 @@
 #include "gameui/query/VYRLotEvaluators.h"
 #include "gameui/query/VYRQueryCellDialogs.h"
 #include "gameui/query/VYRQueryFields.h"
+#include "gameui/query/VYRQueryServiceFields.h"
 #include "gameui/query/VYRQueryTexts.h"
 
 #include "city/VYRCityGlobals.h"
@@ -29,6 +30,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
 #include <vector>
 
 namespace
@@ -117,8 +119,7 @@ bool FillFireCost(cIKWWin* parent, Uint32 id, bool toWindow, void* data)
 
 bool FillPoliceFunding(cIKWWin* parent, Uint32 id, bool toWindow, void* data)
 {
-    auto* police =
-        VYRGetCachedCitySubsystemAs<cIVYRPoliceSimulator>(kVYRSubsystemPoliceSimulator);
+    auto* police = VYRGetCachedCitySubsystemAs<cIVYRPoliceSimulator>(kVYRSubsystemPoliceSimulator);
     cIVYROccupant* station = TableOccupant(data);
     if (!police)
         return false;
@@ -138,8 +139,7 @@ bool FillPoliceFunding(cIKWWin* parent, Uint32 id, bool toWindow, void* data)
 
 bool FillPoliceCost(cIKWWin* parent, Uint32 id, bool toWindow, void* data)
 {
-    auto* police =
-        VYRGetCachedCitySubsystemAs<cIVYRPoliceSimulator>(kVYRSubsystemPoliceSimulator);
+    auto* police = VYRGetCachedCitySubsystemAs<cIVYRPoliceSimulator>(kVYRSubsystemPoliceSimulator);
     Uint32 cost = 0;
     Float32 funding = 0.0f;
     if (!toWindow)
@@ -228,8 +228,8 @@ bool FillWealthBar(cIKWWin* parent, Uint32 id, bool toWindow, void* data)
         }
         Sint32 left = area.left;
         edge->GetSint32(left);
-        area.left = left + static_cast<Sint32>(static_cast<Float32>(area.right - left) *
-                                               (1.0f - length));
+        area.left =
+            left + static_cast<Sint32>(static_cast<Float32>(area.right - left) * (1.0f - length));
         window->SetAreaRect(area);
     }
     return SetFieldBar(parent, id, fill);
@@ -381,28 +381,80 @@ bool FillTripLengthRating(cIKWWin* parent, Uint32 id, bool toWindow, void* data)
     return true;
 }
 
+// The buildings whose simulator answers a field, by their occupant groups: a field of one
+// simulator shows nothing in the window of another's building.
+constexpr Uint32 kFireGroups[] = {0x1502};
+constexpr Uint32 kPoliceGroups[] = {0x1500};
+constexpr Uint32 kJailGroups[] = {0x1501};
+constexpr Uint32 kAirportGroups[] = {0x1508};
+constexpr Uint32 kSeaportGroups[] = {0x1509};
+constexpr Uint32 kSchoolGroups[] = {0x1503, 0x1504, 0x1505, 0x1506, 0x150f, 0x1510, 0x1514, 0x151b};
+constexpr Uint32 kHealthGroups[] = {0x1507, 0x1512, 0x1513, 0x151c};
+constexpr Uint32 kGarbageGroups[] = {0x1402};
+constexpr Uint32 kPowerGroups[] = {0x1400};
+constexpr Uint32 kWaterGroups[] = {0x1401};
+constexpr Uint32 kTransitGroups[] = {0x1300, 0x1301, 0x1302};
+constexpr Uint32 kLandmarkGroups[] = {0x150a, 0x150b};
+
 // Entries whose figures the simulators do not give yet stay empty: their fields stay as the
-// layout made them.
+// layout made them. An entry without groups reads what every building has.
 struct sTableEntry
 {
     Uint32 index;
     tVYRQueryFiller filler;
+    std::span<const Uint32> groups = {};
 };
 constexpr sTableEntry kTableEntries[] = {
     {0, &FillBuildingName},
-    {2, &FillFireFunding},
-    {4, &FillFireCost},
-    {9, &FillPoliceFunding},
-    {11, &FillPoliceCost},
-    {17, &FillOccupantPortBar<kVYRSubsystemAirportDeveloper>},
-    {21, &FillOccupantPortBar<kVYRSubsystemSeaportDeveloper>},
+    {1, &FillFireCoverage, kFireGroups},
+    {2, &FillFireFunding, kFireGroups},
+    {3, &FillFireEngines, kFireGroups},
+    {4, &FillFireCost, kFireGroups},
+    {6, &FillPoliceCoverage, kPoliceGroups},
+    {7, &FillPoliceCrimes, kPoliceGroups},
+    {8, &FillPoliceArrests, kPoliceGroups},
+    {9, &FillPoliceFunding, kPoliceGroups},
+    {10, &FillPoliceCars, kPoliceGroups},
+    {11, &FillPoliceCost, kPoliceGroups},
+    {12, &FillJailBar, kJailGroups},
+    {13, &FillJailLimit, kJailGroups},
+    {14, &FillJailPrisoners, kJailGroups},
+    {15, &FillJailCost, kJailGroups},
+    {16, &FillBudgetPurposesCost},
+    {17, &FillOccupantPortBar<kVYRSubsystemAirportDeveloper>, kAirportGroups},
+    {19, &FillAtFirstCell, kAirportGroups},
+    {21, &FillOccupantPortBar<kVYRSubsystemSeaportDeveloper>, kSeaportGroups},
     {22, &FillExemplarListElement<1>},
+    {23, &FillServiceBar<true>, kSchoolGroups},
+    {24, &FillServiceFunding<true>, kSchoolGroups},
+    {25, &FillServiceSecondFunding<true>, kSchoolGroups},
+    {26, &FillServiceStaff<true>, kSchoolGroups},
+    {27, &FillServiceServed<true>, kSchoolGroups},
+    {28, &FillServiceCount<true>, kSchoolGroups},
+    {29, &FillServiceServed<true>, kSchoolGroups},
+    {30, &FillServiceCount<true>, kSchoolGroups},
+    {31, &FillServiceServed<true>, kSchoolGroups},
+    {32, &FillServiceBar<false>, kHealthGroups},
+    {33, &FillServiceFunding<false>, kHealthGroups},
+    {34, &FillServiceSecondFunding<false>, kHealthGroups},
+    {35, &FillServiceStaff<false>, kHealthGroups},
+    {36, &FillServiceServed<false>, kHealthGroups},
+    {37, &FillServiceCount<false>, kHealthGroups},
+    {42, &FillGarbagePercent, kGarbageGroups},
     {44, &FillExemplarListElement<0>},
-    {65, &FillStopBar},
-    {66, &FillStopLoadPercent},
-    {67, &FillStopFigure<4>},
-    {68, &FillStopFigure<3>},
-    {69, &FillStopFigure<1>},
+    {58, &FillWaterBar, kWaterGroups},
+    {59, &FillWaterPercent, kWaterGroups},
+    {60, &FillWaterFigure<2>, kWaterGroups},
+    {61, &FillWaterFigure<1>, kWaterGroups},
+    {62, &FillWaterFigure<5>, kWaterGroups},
+    {65, &FillStopBar, kTransitGroups},
+    {66, &FillStopLoadPercent, kTransitGroups},
+    {67, &FillStopFigure<4>, kTransitGroups},
+    {68, &FillStopFigure<3>, kTransitGroups},
+    {69, &FillStopFigure<1>, kTransitGroups},
+    {70, &FillTransitFunding, kTransitGroups},
+    {71, &FillLandmarkCost, kLandmarkGroups},
+    {73, &FillLandmarkFundedCost, kLandmarkGroups},
     {81, &FillOccupancyOfCapacity},
     {82, &FillCapacity},
     {83, &FillWealthBar},
@@ -412,16 +464,32 @@ constexpr sTableEntry kTableEntries[] = {
     {89, &FillRating<&EvaluateSchool>},
     {90, &FillRating<&EvaluateHospital>},
     {92, &FillOccupancyPercent},
-    {99, &FillPlantFunding},
+    {94, &FillGarbageBar, kGarbageGroups},
+    {99, &FillPlantFunding, kPowerGroups},
     {107, &FillOccupantAuraCurve},
     {108, &FillBudgetPurposesCost},
+    {109, &FillWaterBar, kWaterGroups},
     {116, &FillRating<&EvaluateTraffic>},
     {117, &FillRating<&EvaluateGarbage>},
+    {120, &FillAtFirstCell, kSeaportGroups},
+    {123, &FillAtFirstCell, kAirportGroups},
+    {124, &FillAtFirstCell, kAirportGroups},
+    {125, &FillAtFirstCell, kSeaportGroups},
+    {126, &FillAtFirstCell, kSeaportGroups},
 };
+
+const sTableEntry* TableEntry(Uint32 index)
+{
+    for (const sTableEntry& entry : kTableEntries)
+        if (entry.index == index)
+            return &entry;
+    return nullptr;
+}
 
 const std::array<tVYRQueryFiller, kVYRQueryFieldCount>& FillerTable()
 {
-    static const std::array<tVYRQueryFiller, kVYRQueryFieldCount> table = [] {
+    static const std::array<tVYRQueryFiller, kVYRQueryFieldCount> table = []
+    {
         std::array<tVYRQueryFiller, kVYRQueryFieldCount> made{};
         for (const sTableEntry& entry : kTableEntries)
             made[entry.index] = entry.filler;
@@ -438,6 +506,17 @@ tVYRQueryFiller VYRGetQueryFiller(Uint32 id)
     if (!(id & kVYRQueryFieldFlag) || index >= kVYRQueryFieldCount)
         return nullptr;
     return FillerTable()[index];
+}
+
+bool VYRGetQueryFieldGroups(Uint32 id, std::vector<Uint32>& groups)
+{
+    groups.clear();
+    const Uint32 index = id & 0xfff;
+    const sTableEntry* entry = (id & kVYRQueryFieldFlag) ? TableEntry(index) : nullptr;
+    if (!entry || entry->groups.empty())
+        return false;
+    groups.assign(entry->groups.begin(), entry->groups.end());
+    return true;
 }
 
 bool FillAirportBar(cIKWWin* parent, Uint32 id, bool toWindow, Sint32 x, Sint32 z)

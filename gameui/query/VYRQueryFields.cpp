@@ -18,6 +18,7 @@
 #include "ui/controls/cIKWWinSlider.h"
 #include "ui/controls/cIKWWinText.h"
 #include "ui/controls/textedit/cIKWWinTextEdit.h"
+#include "ui/services/KWDrawPrimitives.h"
 #include "ui/window/KWWin.h"
 #include "ui/window/cIKWWin.h"
 #include "ui/window/cIKWWinMsgFilter.h"
@@ -291,29 +292,20 @@ void VYRDrawBarHalves(cIKWBitmap* surface, const KWRect& rect, cIKWBitmap* image
     const Sint32 half = static_cast<Sint32>(image->GetWidth() / 2);
     const Sint32 height = static_cast<Sint32>(image->GetHeight());
     const Sint32 width = rect.right - rect.left;
-    const Sint32 tall = rect.bottom - rect.top;
-    if (half <= 0 || height <= 0 || width <= 0 || tall <= 0)
+    if (half <= 0 || height <= 0 || width <= 0 || rect.bottom <= rect.top)
         return;
     // The layout gives the figure; the bar stays within the field whatever it is.
     const Float32 part = fill == fill ? std::clamp(fill, 0.0f, 1.0f) : 0.0f;
-    const Sint32 filled = static_cast<Sint32>(width * part);
-    const Sint32 surfaceWidth = static_cast<Sint32>(surface->GetWidth());
-    const Sint32 surfaceHeight = static_cast<Sint32>(surface->GetHeight());
-    for (Sint32 y = std::max(rect.top, 0); y < std::min(rect.bottom, surfaceHeight); ++y)
-        for (Sint32 x = std::max(rect.left, 0); x < std::min(rect.right, surfaceWidth); ++x)
-        {
-            const Sint32 across = x - rect.left;
-            // The filled half over the first part, the empty half stretched over the rest.
-            const Sint32 sx = across < filled ? across * half / std::max(filled, 1)
-                                              : half + across * half / width;
-            const Sint32 sy = (y - rect.top) * height / tall;
-            Uint8 r = 0, g = 0, b = 0, a = 0;
-            image->SplitColorA(image->GetPixel(static_cast<Uint32>(std::min(sx, 2 * half - 1)),
-                                               static_cast<Uint32>(sy)),
-                               r, g, b, a);
-            surface->SetPixel(static_cast<Uint32>(x), static_cast<Uint32>(y),
-                              surface->MakeColorA(r, g, b, a));
-        }
+    const Sint32 filled = static_cast<Sint32>(static_cast<Float32>(width) * part);
+    // The empty half stretched over the whole field, then the filled half over its share; the
+    // image is read as a drawing source, as a picture of the data set's may need.
+    const KWRect empty{half, 0, 2 * half, height};
+    KWBlitBitmap(surface, image, &empty, &rect, &rect);
+    if (filled <= 0)
+        return;
+    const KWRect full{0, 0, half, height};
+    const KWRect share{rect.left, rect.top, rect.left + filled, rect.bottom};
+    KWBlitBitmap(surface, image, &full, &share, &rect);
 }
 
 bool VYRQueryTrafficRecord(cIVYROccupant* occupant, sVYRTransitStopInfo& out)

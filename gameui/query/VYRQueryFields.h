@@ -4,6 +4,8 @@
 #include "util/KWRect.h"
 #include "util/PXTypes.h"
 
+#include <vector>
+
 class cIKWBitmap;
 class cIKWString;
 class cIKWWin;
@@ -37,6 +39,9 @@ using tVYRQueryFiller = bool (*)(cIKWWin* parent, Uint32 id, bool toWindow, void
 // The table's filler of a field id; null for no field id, an index of 127 or more or an empty
 // entry.
 tVYRQueryFiller VYRGetQueryFiller(Uint32 id);
+// The occupant groups of the buildings whose simulator answers the field of the id; false for a
+// field every building answers, or none at all.
+bool VYRGetQueryFieldGroups(Uint32 id, std::vector<Uint32>& groups);
 
 // Field helpers: each looks the field up below parent as its control and answers false when
 // there is none of that kind.

@@ -472,14 +472,24 @@ void _AddBlock(std::vector<sModelFace>& faces, const sVYRBuildingModel& b,
 
 } // namespace
 
-std::vector<Uint8> VYRMakeBoxModel(const sVYRBoxModel& box)
+namespace
+{
+
+std::vector<sModelFace> _BoxModelFaces(const sVYRBoxModel& box)
 {
     const Float32 x = box.width * 0.5f;
     const Float32 z = box.depth * 0.5f;
     // The five faces that can be seen (the floor never is).
     std::vector<sModelFace> faces;
     _AddBoxFaces(faces, {-x, 0, -z}, {x, box.height, z}, box.colour, false);
-    return _WriteFacesModel(faces, "box");
+    return faces;
+}
+
+} // namespace
+
+std::vector<Uint8> VYRMakeBoxModel(const sVYRBoxModel& box)
+{
+    return _WriteFacesModel(_BoxModelFaces(box), "box");
 }
 
 std::vector<Uint8> VYRMakeCraneModel(const sVYRCraneModel& crane)
@@ -677,7 +687,10 @@ void VYRBuildingModelMinimum(eVYRBuildingKind kind, Float32& across, Float32& he
     height = kind == eVYRBuildingKind::kBlock ? 9.0f : 5.0f;
 }
 
-std::vector<Uint8> VYRMakeBuildingModel(const sVYRBuildingModel& building)
+namespace
+{
+
+std::vector<sModelFace> _BuildingFaces(const sVYRBuildingModel& building)
 {
     const sBuildingColours colours = _BuildingColours(building.kind, building.wealth);
     std::vector<sModelFace> faces;
@@ -699,7 +712,14 @@ std::vector<Uint8> VYRMakeBuildingModel(const sVYRBuildingModel& building)
             _AddBlock(faces, building, colours);
             break;
     }
-    return _WriteFacesModel(faces, "building");
+    return faces;
+}
+
+} // namespace
+
+std::vector<Uint8> VYRMakeBuildingModel(const sVYRBuildingModel& building)
+{
+    return _WriteFacesModel(_BuildingFaces(building), "building");
 }
 
 namespace
@@ -854,4 +874,608 @@ std::vector<Uint8> VYRMakeHeadModel(const sVYRHeadModel& head)
         }
     }
     return _WriteFacesModel(faces, "head");
+}
+
+namespace
+{
+
+constexpr Uint32 kCivicWhite = 0xf0f0ea;
+constexpr Uint32 kCivicRed = 0xd02424;
+constexpr Uint32 kCivicBlue = 0x2a4ae0;
+constexpr Uint32 kCivicSteel = 0x8a8e94;
+constexpr Uint32 kCivicBark = 0x6b4a2b;
+constexpr Uint32 kCivicLeaves = 0x2f6a24;
+constexpr Uint32 kCivicPaving = 0xc8c0a8;
+constexpr Uint32 kCivicWater = 0x3a7ac8;
+constexpr Uint32 kCivicTarmac = 0x4a4e52;
+constexpr Uint32 kCivicRoofTiles = 0x9a3a2a;
+
+using tFaces = std::vector<sModelFace>;
+
+void _CivicBox(tFaces& faces, Float32 x0, Float32 y0, Float32 z0, Float32 x1, Float32 y1,
+               Float32 z1, Uint32 colour)
+{
+    _AddBoxFaces(faces, {x0, y0, z0}, {x1, y1, z1}, colour, false);
+}
+
+// A roof of two slopes over -x..x and -z..z from the eaves up to a ridge along z at x = 0, its
+// gables to the front and the back.
+void _CivicGable(tFaces& faces, Float32 x, Float32 z, Float32 eaves, Float32 ridge, Uint32 walls,
+                 Uint32 roof)
+{
+    _AddFace(faces, {{-x, eaves, -z}, {-x, eaves, z}, {0, ridge, z}, {0, ridge, -z}}, {-1, 1, 0},
+             roof);
+    _AddFace(faces, {{x, eaves, -z}, {x, eaves, z}, {0, ridge, z}, {0, ridge, -z}}, {1, 1, 0},
+             roof);
+    for (Float32 end : {-z, z})
+        _AddFace(faces, {{-x, eaves, end}, {x, eaves, end}, {0, ridge, end}}, {0, 0, end}, walls);
+}
+
+// A spire of four slopes over -r..r from the base to the tip.
+void _CivicSpire(tFaces& faces, Float32 r, Float32 base, Float32 tip, Uint32 colour)
+{
+    const tCorner top{0, tip, 0};
+    _AddFace(faces, {{-r, base, -r}, {r, base, -r}, top}, {0, 1, -1}, colour);
+    _AddFace(faces, {{r, base, -r}, {r, base, r}, top}, {1, 1, 0}, colour);
+    _AddFace(faces, {{r, base, r}, {-r, base, r}, top}, {0, 1, 1}, colour);
+    _AddFace(faces, {{-r, base, r}, {-r, base, -r}, top}, {-1, 1, 0}, colour);
+}
+
+// A band of windows across the front at z from x0 to x1, a pane every couple of units.
+void _CivicWindows(tFaces& faces, Float32 x0, Float32 x1, Float32 sill, Float32 lintel, Float32 z)
+{
+    const int panes = std::max(1, static_cast<int>((x1 - x0) / 2.5f));
+    const Float32 step = (x1 - x0) / static_cast<Float32>(panes);
+    for (int i = 0; i < panes; ++i)
+    {
+        const Float32 left = x0 + step * static_cast<Float32>(i) + step * 0.2f;
+        _AddFrontPane(faces, left, left + step * 0.6f, sill, lintel, z, kBuildingGlass);
+    }
+}
+
+// A tree whose foot stands at (x, z), as tall as given.
+void _CivicTree(tFaces& faces, Float32 x, Float32 z, Float32 tall)
+{
+    const Float32 trunk = std::max(0.3f, tall * 0.06f);
+    const Float32 crown = tall * 0.28f;
+    _CivicBox(faces, x - trunk, 0, z - trunk, x + trunk, tall * 0.45f, z + trunk, kCivicBark);
+    _CivicBox(faces, x - crown, tall * 0.4f, z - crown, x + crown, tall * 0.85f, z + crown,
+              kCivicLeaves);
+    _CivicBox(faces, x - crown * 0.6f, tall * 0.85f, z - crown * 0.6f, x + crown * 0.6f, tall,
+              z + crown * 0.6f, kCivicLeaves);
+}
+
+void _AddPolice(tFaces& faces, const sVYRCivicModel& b)
+{
+    const Float32 x = b.width * 0.5f, z = b.depth * 0.5f;
+    const Float32 top = b.height * 0.8f;
+    _CivicBox(faces, -x, 0, -z, x, top, z, b.colour);
+    // The white band round the walls and the light bar on the roof, blue and red.
+    _CivicBox(faces, -x - 0.1f, top * 0.55f, -z - 0.1f, x + 0.1f, top * 0.7f, z + 0.1f,
+              kCivicWhite);
+    const Float32 bar = std::max(1.0f, x * 0.45f);
+    _CivicBox(faces, -bar, top, -0.8f, 0, b.height, 0.8f, kCivicBlue);
+    _CivicBox(faces, 0, top, -0.8f, bar, b.height, 0.8f, kCivicRed);
+    _AddFrontPane(faces, -1.0f, 1.0f, 0, std::min(2.4f, top * 0.5f), -z, kBuildingDoor);
+    if (top > 7.0f)
+        _CivicWindows(faces, -x + 0.5f, x - 0.5f, top * 0.75f, top * 0.92f, -z);
+}
+
+void _AddJail(tFaces& faces, const sVYRCivicModel& b)
+{
+    const Float32 x = b.width * 0.5f, z = b.depth * 0.5f;
+    const Float32 wall = b.height * 0.4f;
+    const Uint32 stone = _BoxShaded(b.colour, 75);
+    // The yard's wall, and the cell block within it with its barred windows.
+    _CivicBox(faces, -x, 0, -z, x, wall, -z + 0.8f, stone);
+    _CivicBox(faces, -x, 0, z - 0.8f, x, wall, z, stone);
+    _CivicBox(faces, -x, 0, -z, -x + 0.8f, wall, z, stone);
+    _CivicBox(faces, x - 0.8f, 0, -z, x, wall, z, stone);
+    const Float32 bx = x * 0.55f, bz = z * 0.5f;
+    _CivicBox(faces, -bx, 0, -bz, bx, b.height * 0.8f, bz, b.colour);
+    for (Float32 bar = -bx + 1.0f; bar < bx - 0.5f; bar += 1.2f)
+        _AddFrontPane(faces, bar, bar + 0.3f, wall + 0.5f, b.height * 0.7f, -bz, 0x2a2a2a);
+    for (Float32 side : {-1.0f, 1.0f})
+    {
+        const Float32 cx = side * (x - 1.2f);
+        _CivicBox(faces, cx - 1.2f, 0, -z, cx + 1.2f, b.height, -z + 2.4f, stone);
+        _CivicBox(faces, cx - 1.5f, b.height - 1.0f, -z - 0.3f, cx + 1.5f, b.height, -z + 2.7f,
+                  b.colour);
+    }
+}
+
+void _AddFirehouse(tFaces& faces, const sVYRCivicModel& b)
+{
+    const Float32 x = b.width * 0.5f, z = b.depth * 0.5f;
+    const Float32 tower = std::max(2.0f, b.width * 0.22f);
+    const Float32 hall = b.height * 0.55f;
+    _CivicBox(faces, -x, 0, -z, x - tower, hall, z, b.colour);
+    // The engine doors across the front, white, and the hose tower behind its right end.
+    const int doors = std::max(1, static_cast<int>((b.width - tower) / 5.0f));
+    const Float32 step = (2 * x - tower) / static_cast<Float32>(doors);
+    for (int i = 0; i < doors; ++i)
+    {
+        const Float32 left = -x + step * static_cast<Float32>(i) + step * 0.15f;
+        _AddFrontPane(faces, left, left + step * 0.7f, 0, hall * 0.75f, -z, kCivicWhite);
+    }
+    _CivicBox(faces, x - tower, 0, 0, x, b.height * 0.92f, z, b.colour);
+    _CivicBox(faces, x - tower - 0.2f, b.height * 0.92f, -0.2f, x + 0.2f, b.height, z + 0.2f,
+              kCivicWhite);
+}
+
+void _AddClinic(tFaces& faces, const sVYRCivicModel& b)
+{
+    const Float32 x = b.width * 0.5f, z = b.depth * 0.5f;
+    const Float32 top = b.height - 0.6f;
+    _CivicBox(faces, -x, 0, -z, x, top, z, b.colour);
+    // The red cross on the roof, as wide as the roof allows, and a small one over the door.
+    const Float32 arm = std::min(x, z) * 0.75f, thick = arm * 0.32f;
+    _CivicBox(faces, -arm, top, -thick, arm, b.height, thick, kCivicRed);
+    _CivicBox(faces, -thick, top, -arm, thick, b.height, arm, kCivicRed);
+    const Float32 door = std::min(2.4f, top * 0.4f);
+    _AddFrontPane(faces, -1.2f, 1.2f, 0, door, -z, kBuildingDoor);
+    const Float32 sign = std::min(1.2f, x * 0.3f);
+    _AddFrontPane(faces, -sign, sign, door + 0.6f + sign * 0.35f, door + 0.6f + sign * 0.65f, -z,
+                  kCivicRed);
+    _AddFrontPane(faces, -sign * 0.3f, sign * 0.3f, door + 0.6f, door + 0.6f + sign, -z, kCivicRed);
+    for (Float32 sill = door + 2.0f + sign; sill + 1.2f < top; sill += 3.0f)
+        _CivicWindows(faces, -x + 0.5f, x - 0.5f, sill, sill + 1.2f, -z);
+}
+
+void _AddSchool(tFaces& faces, const sVYRCivicModel& b)
+{
+    const Float32 x = b.width * 0.5f, z = b.depth * 0.5f;
+    const Float32 wing = b.height * 0.5f;
+    // The wings meet over the lot's middle, the yard behind them.
+    const Float32 deep = std::max(3.0f, b.depth * 0.55f);
+    const Uint32 roof = _BoxShaded(b.colour, 60);
+    // The front wing across the lot and a wing back along its left side, round the yard.
+    _CivicBox(faces, -x, 0, -z, x, wing, -z + deep, b.colour);
+    _CivicBox(faces, -x, wing, -z, x, wing + 0.4f, -z + deep, roof);
+    _CivicBox(faces, -x, 0, -z + deep, -x + deep, wing, z, b.colour);
+    _CivicBox(faces, -x, wing, -z + deep, -x + deep, wing + 0.4f, z, roof);
+    _CivicWindows(faces, -x + 0.5f, -1.8f, wing * 0.45f, wing * 0.8f, -z);
+    _CivicWindows(faces, 1.8f, x - 0.5f, wing * 0.45f, wing * 0.8f, -z);
+    // The bell tower over the door, and the flagpole in the yard.
+    const Float32 t = std::min(1.6f, x * 0.2f);
+    _CivicBox(faces, -t, 0, -z, t, b.height * 0.8f, -z + 2 * t, b.colour);
+    _CivicSpire(faces, t * 1.2f, b.height * 0.8f, b.height, roof);
+    _AddFrontPane(faces, -t * 0.6f, t * 0.6f, 0, std::min(2.4f, wing * 0.7f), -z, kBuildingDoor);
+    _CivicBox(faces, x * 0.5f - 0.1f, 0, z * 0.4f - 0.1f, x * 0.5f + 0.1f, b.height * 0.9f,
+              z * 0.4f + 0.1f, kCivicSteel);
+    _CivicBox(faces, x * 0.5f + 0.1f, b.height * 0.75f, z * 0.4f - 0.05f, x * 0.5f + 1.6f,
+              b.height * 0.88f, z * 0.4f + 0.05f, kCivicRed);
+}
+
+void _AddHall(tFaces& faces, const sVYRCivicModel& b)
+{
+    const Float32 x = b.width * 0.5f, z = b.depth * 0.5f;
+    const Float32 step = std::min(1.0f, b.height * 0.08f);
+    const Float32 eaves = b.height * 0.7f;
+    _CivicBox(faces, -x, 0, -z, x, step, z, kCivicPaving);
+    _CivicBox(faces, -x * 0.85f, step, -z * 0.55f, x * 0.85f, eaves, z * 0.9f, b.colour);
+    // The columns across the front under the gable's beam.
+    const int columns = std::max(3, static_cast<int>(b.width / 3.0f));
+    const Float32 gap = (1.7f * x) / static_cast<Float32>(columns - 1);
+    for (int i = 0; i < columns; ++i)
+    {
+        const Float32 cx = -x * 0.85f + gap * static_cast<Float32>(i);
+        _CivicBox(faces, cx - 0.35f, step, -z * 0.9f - 0.35f, cx + 0.35f, eaves, -z * 0.9f + 0.35f,
+                  _BoxLighter(b.colour));
+    }
+    _CivicBox(faces, -x * 0.9f, eaves, -z * 0.95f, x * 0.9f, eaves + 0.6f, z * 0.95f,
+              _BoxLighter(b.colour));
+    _CivicGable(faces, x * 0.9f, z * 0.95f, eaves + 0.6f, b.height, _BoxLighter(b.colour),
+                _BoxShaded(b.colour, 70));
+    _AddFrontPane(faces, -1.0f, 1.0f, step, std::min(step + 2.6f, eaves * 0.8f), -z * 0.55f,
+                  kBuildingDoor);
+}
+
+void _AddPark(tFaces& faces, const sVYRCivicModel& b)
+{
+    const Float32 x = b.width * 0.5f, z = b.depth * 0.5f;
+    _CivicBox(faces, -x, 0, -z, x, 0.3f, z, b.colour);
+    // A path across the lawn, trees either side of it, and a bench.
+    _CivicBox(faces, -0.8f, 0.3f, -z, 0.8f, 0.35f, z, kCivicPaving);
+    const int rows = std::max(1, static_cast<int>(b.depth / 10.0f));
+    for (int r = 0; r < rows; ++r)
+    {
+        const Float32 tz =
+            -z + (2 * z) * (static_cast<Float32>(r) + 0.5f) / static_cast<Float32>(rows);
+        _CivicTree(faces, -x * 0.55f, tz, b.height);
+        _CivicTree(faces, x * 0.55f, tz + 1.0f, b.height * 0.85f);
+    }
+    _CivicBox(faces, 1.2f, 0.3f, -0.8f, 2.2f, 1.0f, 0.8f, kCivicBark);
+}
+
+void _AddPlaza(tFaces& faces, const sVYRCivicModel& b)
+{
+    const Float32 x = b.width * 0.5f, z = b.depth * 0.5f;
+    _CivicBox(faces, -x, 0, -z, x, 0.3f, z, b.colour);
+    // The fountain: its basin's rim, its water and the spout.
+    const Float32 r = std::min(x, z) * 0.45f;
+    const Uint32 rim = _BoxShaded(b.colour, 70);
+    _CivicBox(faces, -r, 0.3f, -r, r, 1.0f, -r + 0.5f, rim);
+    _CivicBox(faces, -r, 0.3f, r - 0.5f, r, 1.0f, r, rim);
+    _CivicBox(faces, -r, 0.3f, -r, -r + 0.5f, 1.0f, r, rim);
+    _CivicBox(faces, r - 0.5f, 0.3f, -r, r, 1.0f, r, rim);
+    _CivicBox(faces, -r + 0.5f, 0.3f, -r + 0.5f, r - 0.5f, 0.8f, r - 0.5f, kCivicWater);
+    _CivicBox(faces, -0.4f, 0.8f, -0.4f, 0.4f, b.height, 0.4f, rim);
+    for (Float32 cx : {-x * 0.8f, x * 0.8f})
+        _CivicTree(faces, cx, -z * 0.8f, std::min(6.0f, b.height * 1.5f));
+}
+
+void _AddTank(tFaces& faces, const sVYRCivicModel& b)
+{
+    const Float32 x = b.width * 0.5f, z = b.depth * 0.5f;
+    const Float32 legs = b.height * 0.55f;
+    const Float32 r = std::min(x, z) * 0.8f;
+    for (Float32 sx : {-1.0f, 1.0f})
+        for (Float32 sz : {-1.0f, 1.0f})
+            _CivicBox(faces, sx * r * 0.7f - 0.3f, 0, sz * r * 0.7f - 0.3f, sx * r * 0.7f + 0.3f,
+                      legs, sz * r * 0.7f + 0.3f, kCivicSteel);
+    // The tank, rounded by two boxes crossed, and its cap.
+    _CivicBox(faces, -r, legs, -r * 0.6f, r, b.height * 0.92f, r * 0.6f, b.colour);
+    _CivicBox(faces, -r * 0.6f, legs, -r, r * 0.6f, b.height * 0.92f, r, b.colour);
+    _CivicSpire(faces, r * 0.7f, b.height * 0.92f, b.height, _BoxShaded(b.colour, 70));
+}
+
+void _AddIncinerator(tFaces& faces, const sVYRCivicModel& b)
+{
+    const Float32 x = b.width * 0.5f, z = b.depth * 0.5f;
+    const Float32 stack = std::max(1.2f, b.width * 0.09f);
+    _CivicBox(faces, -x, 0, -z, x * 0.2f, b.height * 0.4f, z, b.colour);
+    _CivicBox(faces, x * 0.2f, 0, -z, x, b.height * 0.55f, z, _BoxShaded(b.colour, 80));
+    _AddFrontPane(faces, -x * 0.6f, -x * 0.1f, 0, b.height * 0.3f, -z, kBuildingDoor);
+    const Float32 sx = x * 0.6f, sz = z * 0.65f;
+    _CivicBox(faces, sx - stack, 0, sz - stack, sx + stack, b.height * 0.9f, sz + stack,
+              _BoxShaded(b.colour, 70));
+    _CivicBox(faces, sx - stack - 0.1f, b.height * 0.9f, sz - stack - 0.1f, sx + stack + 0.1f,
+              b.height, sz + stack + 0.1f, 0x2a2a2a);
+}
+
+void _AddShelter(tFaces& faces, const sVYRCivicModel& b)
+{
+    const Float32 x = b.width * 0.5f, z = b.depth * 0.5f;
+    _CivicBox(faces, -x, 0, -z, x, 0.2f, z, kCivicPaving);
+    const Float32 roof = b.height * 0.8f;
+    for (Float32 px : {-x * 0.7f, x * 0.7f})
+        _CivicBox(faces, px - 0.15f, 0.2f, z * 0.3f, px + 0.15f, roof, z * 0.3f + 0.3f,
+                  kCivicSteel);
+    _CivicBox(faces, -x * 0.75f, 0.8f, z * 0.35f, x * 0.75f, roof, z * 0.35f + 0.1f,
+              kBuildingGlass);
+    _CivicBox(faces, -x * 0.85f, roof, -z * 0.2f, x * 0.85f, roof + 0.3f, z * 0.5f, b.colour);
+    _CivicBox(faces, -x * 0.6f, 0.2f, z * 0.05f, x * 0.6f, 0.7f, z * 0.25f, kCivicBark);
+    // The stop's sign on its pole at the kerb.
+    _CivicBox(faces, -x * 0.8f - 0.08f, 0.2f, -z * 0.8f - 0.08f, -x * 0.8f + 0.08f, b.height,
+              -z * 0.8f + 0.08f, kCivicSteel);
+    _CivicBox(faces, -x * 0.8f - 0.7f, b.height * 0.75f, -z * 0.8f - 0.05f, -x * 0.8f + 0.7f,
+              b.height, -z * 0.8f + 0.05f, b.colour);
+}
+
+void _AddAirstrip(tFaces& faces, const sVYRCivicModel& b)
+{
+    const Float32 x = b.width * 0.5f, z = b.depth * 0.5f;
+    const Float32 lane = x * 0.32f;
+    _CivicBox(faces, -x, 0, -z, -x + 2 * lane, 0.2f, z, kCivicTarmac);
+    for (Float32 dz = -z + 2.0f; dz + 3.0f < z; dz += 6.0f)
+        _CivicBox(faces, -x + lane - 0.3f, 0.2f, dz, -x + lane + 0.3f, 0.25f, dz + 3.0f,
+                  kCivicWhite);
+    // The hall beside the runway and the control tower with its glass cab.
+    _CivicBox(faces, -x * 0.35f, 0, -z * 0.5f, x, b.height * 0.5f, z * 0.2f, b.colour);
+    _CivicWindows(faces, -x * 0.3f, x - 0.5f, b.height * 0.15f, b.height * 0.4f, -z * 0.5f);
+    const Float32 tx = x * 0.6f, tz = z * 0.55f;
+    _CivicBox(faces, tx - 0.8f, 0, tz - 0.8f, tx + 0.8f, b.height * 0.8f, tz + 0.8f, b.colour);
+    _CivicBox(faces, tx - 1.4f, b.height * 0.8f, tz - 1.4f, tx + 1.4f, b.height, tz + 1.4f,
+              kBuildingGlass);
+}
+
+void _AddDock(tFaces& faces, const sVYRCivicModel& b)
+{
+    const Float32 x = b.width * 0.5f, z = b.depth * 0.5f;
+    _CivicBox(faces, -x, 0, -z, x, 0.8f, z, 0x9a9a94);
+    _CivicBox(faces, -x, 0.8f, 0, x * 0.2f, b.height * 0.6f, z, b.colour);
+    // Boxes of freight on the quay, and the crane over its edge.
+    const Uint32 freight[] = {0xc04a30, 0x3a70b0, 0xd0a030};
+    for (int i = 0; i < 3; ++i)
+    {
+        const Float32 cx = -x + 1.0f + 3.2f * static_cast<Float32>(i);
+        _CivicBox(faces, cx, 0.8f, -z + 1.0f, cx + 2.8f, 2.6f, -z + 2.4f,
+                  freight[static_cast<size_t>(i)]);
+    }
+    const Uint32 crane = 0xd8b020;
+    const Float32 cx = x * 0.65f;
+    _CivicBox(faces, cx - 0.4f, 0.8f, -0.4f, cx + 0.4f, b.height, 0.4f, crane);
+    _CivicBox(faces, cx - 0.3f, b.height - 0.8f, -z - 1.0f, cx + 0.3f, b.height, 1.5f, crane);
+}
+
+void _AddClockTower(tFaces& faces, const sVYRCivicModel& b)
+{
+    const Float32 r = std::min(b.width, b.depth) * 0.25f;
+    const Float32 shaft = b.height * 0.62f, stage = b.height * 0.74f;
+    const Float32 plinth = std::min(b.width, b.depth) * 0.45f;
+    _CivicBox(faces, -plinth, 0, -plinth, plinth, 1.0f, plinth, _BoxShaded(b.colour, 80));
+    _CivicBox(faces, -r, 1.0f, -r, r, shaft, r, b.colour);
+    _CivicBox(faces, -r * 1.15f, shaft, -r * 1.15f, r * 1.15f, stage, r * 1.15f,
+              _BoxLighter(b.colour));
+    // A clock face on each side of the stage, with its hands.
+    const Float32 face = r * 0.8f, mid = (shaft + stage) * 0.5f;
+    const Float32 out = r * 1.15f;
+    _CivicBox(faces, -face, mid - face, -out - 0.12f, face, mid + face, -out, kCivicWhite);
+    _CivicBox(faces, -face, mid - face, out, face, mid + face, out + 0.12f, kCivicWhite);
+    _CivicBox(faces, -out - 0.12f, mid - face, -face, -out, mid + face, face, kCivicWhite);
+    _CivicBox(faces, out, mid - face, -face, out + 0.12f, mid + face, face, kCivicWhite);
+    _CivicBox(faces, -0.12f, mid, -out - 0.2f, 0.12f, mid + face * 0.8f, -out - 0.12f, 0x2a2a2a);
+    _CivicBox(faces, 0, mid - 0.12f, -out - 0.2f, face * 0.6f, mid + 0.12f, -out - 0.12f, 0x2a2a2a);
+    _CivicSpire(faces, r * 1.2f, stage, b.height, 0x4a6a5a);
+    _AddFrontPane(faces, -r * 0.4f, r * 0.4f, 1.0f, std::min(3.4f, shaft * 0.3f), -r,
+                  kBuildingDoor);
+}
+
+void _AddVilla(tFaces& faces, const sVYRCivicModel& b)
+{
+    const Float32 x = b.width * 0.5f - 0.5f, z = b.depth * 0.5f - 1.5f;
+    const Float32 eaves = b.height * 0.55f;
+    _CivicBox(faces, -x, 0, -z, x, eaves, z, b.colour);
+    _AddPitchedRoof(faces, x, z, eaves, b.height, 0.5f, b.colour, kCivicRoofTiles);
+    // The porch: columns before the door under a small gable.
+    const Float32 porch = std::min(3.0f, x * 0.4f);
+    for (Float32 cx : {-porch, porch})
+        _CivicBox(faces, cx - 0.25f, 0, -z - 1.3f, cx + 0.25f, eaves * 0.85f, -z - 0.8f,
+                  kCivicWhite);
+    _CivicBox(faces, -porch - 0.4f, eaves * 0.85f, -z - 1.5f, porch + 0.4f, eaves, -z, kCivicWhite);
+    _AddFrontPane(faces, -0.9f, 0.9f, 0, std::min(2.4f, eaves * 0.7f), -z, kBuildingDoor);
+    _CivicWindows(faces, -x + 0.5f, -porch - 0.6f, eaves * 0.35f, eaves * 0.75f, -z);
+    _CivicWindows(faces, porch + 0.6f, x - 0.5f, eaves * 0.35f, eaves * 0.75f, -z);
+}
+
+tFaces _CivicFaces(const sVYRCivicModel& b)
+{
+    tFaces faces;
+    switch (b.shape)
+    {
+        case eVYRCivicShape::kPolice:
+            _AddPolice(faces, b);
+            break;
+        case eVYRCivicShape::kJail:
+            _AddJail(faces, b);
+            break;
+        case eVYRCivicShape::kFirehouse:
+            _AddFirehouse(faces, b);
+            break;
+        case eVYRCivicShape::kClinic:
+            _AddClinic(faces, b);
+            break;
+        case eVYRCivicShape::kSchool:
+            _AddSchool(faces, b);
+            break;
+        case eVYRCivicShape::kHall:
+            _AddHall(faces, b);
+            break;
+        case eVYRCivicShape::kPark:
+            _AddPark(faces, b);
+            break;
+        case eVYRCivicShape::kPlaza:
+            _AddPlaza(faces, b);
+            break;
+        case eVYRCivicShape::kTank:
+            _AddTank(faces, b);
+            break;
+        case eVYRCivicShape::kIncinerator:
+            _AddIncinerator(faces, b);
+            break;
+        case eVYRCivicShape::kShelter:
+            _AddShelter(faces, b);
+            break;
+        case eVYRCivicShape::kAirstrip:
+            _AddAirstrip(faces, b);
+            break;
+        case eVYRCivicShape::kDock:
+            _AddDock(faces, b);
+            break;
+        case eVYRCivicShape::kClockTower:
+            _AddClockTower(faces, b);
+            break;
+        case eVYRCivicShape::kVilla:
+            _AddVilla(faces, b);
+            break;
+    }
+    return faces;
+}
+
+// The half width of a building on a lot of three cells, which fills its picture.
+constexpr Float32 kPictureFullExtent = 20.0f;
+
+struct sPicturePoint
+{
+    Float32 x, y, depth;
+};
+
+// The faces drawn into a picture of side by side pixels, nearest face over farther ones: each
+// face as its two triangles, its colour flat, seen along the view from above the front right.
+void _DrawFaces(const tFaces& faces, Uint32 side, std::vector<Uint32>& pixels)
+{
+    // The view looks along -x, down and along +z; right and up on the picture are square to it.
+    const tCorner view{-0.62f, -0.48f, 0.62f};
+    const tCorner right{0.7071f, 0.0f, 0.7071f};
+    const tCorner up{view[1] * right[2] - view[2] * right[1],
+                     view[2] * right[0] - view[0] * right[2],
+                     view[0] * right[1] - view[1] * right[0]};
+    const auto dot = [](const tCorner& a, const std::array<Float32, 3>& b)
+    { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+    std::vector<std::array<sPicturePoint, 4>> projected;
+    Float32 left = 1e30f, top = 1e30f, rightmost = -1e30f, bottom = -1e30f;
+    for (const sModelFace& face : faces)
+    {
+        std::array<sPicturePoint, 4> points{};
+        for (size_t i = 0; i < 4; ++i)
+        {
+            points[i] = {dot(right, face.corners[i]), -dot(up, face.corners[i]),
+                         dot(view, face.corners[i])};
+            left = std::min(left, points[i].x), rightmost = std::max(rightmost, points[i].x);
+            top = std::min(top, points[i].y), bottom = std::max(bottom, points[i].y);
+        }
+        projected.push_back(points);
+    }
+    if (projected.empty())
+        return;
+    // The building fills the picture less a margin, centred; one smaller than a lot of three
+    // cells is drawn smaller, so that the smaller of two buildings of a kind looks it.
+    Float32 extent = 0.0f;
+    for (const sModelFace& face : faces)
+        for (const auto& corner : face.corners)
+            extent = std::max({extent, std::fabs(corner[0]), std::fabs(corner[2])});
+    const Float32 margin = static_cast<Float32>(side) * 0.06f;
+    const Float32 scale = (static_cast<Float32>(side) - 2 * margin) /
+                          std::max(std::max(rightmost - left, bottom - top), 1e-3f) *
+                          std::min(1.0f, std::sqrt(extent / kPictureFullExtent));
+    const Float32 dx = (static_cast<Float32>(side) - (rightmost - left) * scale) * 0.5f;
+    const Float32 dy = (static_cast<Float32>(side) - (bottom - top) * scale) * 0.5f;
+    std::vector<Float32> depth(static_cast<size_t>(side) * side, 1e30f);
+    for (size_t f = 0; f < projected.size(); ++f)
+    {
+        std::array<sPicturePoint, 4> p = projected[f];
+        for (sPicturePoint& point : p)
+            point.x = (point.x - left) * scale + dx, point.y = (point.y - top) * scale + dy;
+        for (const auto& tri : {std::array<size_t, 3>{0, 1, 2}, std::array<size_t, 3>{0, 2, 3}})
+        {
+            const sPicturePoint &a = p[tri[0]], &b = p[tri[1]], &c = p[tri[2]];
+            const Float32 area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+            if (std::fabs(area) < 1e-6f)
+                continue;
+            const int x0 = std::max(0, static_cast<int>(std::floor(std::min({a.x, b.x, c.x}))));
+            const int x1 = std::min(static_cast<int>(side) - 1,
+                                    static_cast<int>(std::ceil(std::max({a.x, b.x, c.x}))));
+            const int y0 = std::max(0, static_cast<int>(std::floor(std::min({a.y, b.y, c.y}))));
+            const int y1 = std::min(static_cast<int>(side) - 1,
+                                    static_cast<int>(std::ceil(std::max({a.y, b.y, c.y}))));
+            for (int y = y0; y <= y1; ++y)
+                for (int x = x0; x <= x1; ++x)
+                {
+                    const Float32 px = static_cast<Float32>(x) + 0.5f;
+                    const Float32 py = static_cast<Float32>(y) + 0.5f;
+                    const Float32 wa = ((b.x - px) * (c.y - py) - (b.y - py) * (c.x - px)) / area;
+                    const Float32 wb = ((c.x - px) * (a.y - py) - (c.y - py) * (a.x - px)) / area;
+                    const Float32 wc = 1.0f - wa - wb;
+                    if (wa < 0 || wb < 0 || wc < 0)
+                        continue;
+                    const Float32 d = wa * a.depth + wb * b.depth + wc * c.depth;
+                    const size_t at = static_cast<size_t>(y) * side + static_cast<size_t>(x);
+                    if (d < depth[at])
+                        depth[at] = d, pixels[at] = faces[f].colour;
+                }
+        }
+    }
+}
+
+} // namespace
+
+bool VYRCivicShapeOf(const std::string& word, eVYRCivicShape& out)
+{
+    static const std::pair<const char*, eVYRCivicShape> kShapes[] = {
+        {"police", eVYRCivicShape::kPolice},       {"jail", eVYRCivicShape::kJail},
+        {"firehouse", eVYRCivicShape::kFirehouse}, {"clinic", eVYRCivicShape::kClinic},
+        {"school", eVYRCivicShape::kSchool},       {"hall", eVYRCivicShape::kHall},
+        {"park", eVYRCivicShape::kPark},           {"plaza", eVYRCivicShape::kPlaza},
+        {"tank", eVYRCivicShape::kTank},           {"incinerator", eVYRCivicShape::kIncinerator},
+        {"shelter", eVYRCivicShape::kShelter},     {"airstrip", eVYRCivicShape::kAirstrip},
+        {"dock", eVYRCivicShape::kDock},           {"clocktower", eVYRCivicShape::kClockTower},
+        {"villa", eVYRCivicShape::kVilla},
+    };
+    for (const auto& [name, shape] : kShapes)
+        if (word == name)
+        {
+            out = shape;
+            return true;
+        }
+    return false;
+}
+
+std::vector<Uint8> VYRMakeCivicModel(const sVYRCivicModel& building)
+{
+    return _WriteFacesModel(_CivicFaces(building), "civic");
+}
+
+namespace
+{
+
+std::vector<Uint32> _DrawPicture(const tFaces& faces, Uint32 side, Uint32 ground)
+{
+    // Drawn three times as large, each pixel then the mean of its nine.
+    constexpr Uint32 kFine = 3;
+    const Uint32 fine = side * kFine;
+    std::vector<Uint32> large(static_cast<size_t>(fine) * fine, ground);
+    _DrawFaces(faces, fine, large);
+    std::vector<Uint32> pixels(static_cast<size_t>(side) * side, ground);
+    for (Uint32 y = 0; y < side; ++y)
+        for (Uint32 x = 0; x < side; ++x)
+        {
+            Uint32 sum[3] = {};
+            for (Uint32 v = 0; v < kFine; ++v)
+                for (Uint32 u = 0; u < kFine; ++u)
+                {
+                    const Uint32 rgb =
+                        large[static_cast<size_t>(y * kFine + v) * fine + x * kFine + u];
+                    for (int c = 0; c < 3; ++c)
+                        sum[c] += rgb >> (16 - 8 * c) & 0xff;
+                }
+            pixels[static_cast<size_t>(y) * side + x] =
+                sum[0] / 9 << 16 | sum[1] / 9 << 8 | sum[2] / 9;
+        }
+    return pixels;
+}
+
+} // namespace
+
+std::vector<Uint32> VYRDrawCivicPicture(const sVYRCivicModel& building, Uint32 side, Uint32 ground)
+{
+    return _DrawPicture(_CivicFaces(building), side, ground);
+}
+
+std::vector<Uint32> VYRDrawBuildingPicture(const sVYRBuildingModel& building, Uint32 side,
+                                           Uint32 ground)
+{
+    return _DrawPicture(_BuildingFaces(building), side, ground);
+}
+
+std::vector<Uint32> VYRDrawBoxPicture(const sVYRBoxModel& box, Uint32 side, Uint32 ground)
+{
+    return _DrawPicture(_BoxModelFaces(box), side, ground);
+}
+
+std::vector<Uint8> VYRMakeGarbagePileModel(Uint32 corners, Uint32 colour)
+{
+    // A cell is 16 across; the heap's half width and height by how many corners are filled.
+    constexpr Float32 kHalf[] = {4.0f, 5.5f, 6.8f, 8.0f};
+    constexpr Float32 kHigh[] = {1.4f, 2.2f, 3.0f, 3.8f};
+    const size_t at = std::clamp<Uint32>(corners, 1, 4) - 1;
+    std::vector<sModelFace> faces;
+    // Three steps, each narrower and a darker or lighter shade, so that the heap looks heaped.
+    const Uint32 shades[] = {_BoxShaded(colour, 85), colour, _BoxLighter(colour)};
+    for (int step = 0; step < 3; ++step)
+    {
+        const Float32 half = kHalf[at] * (1.0f - 0.28f * static_cast<Float32>(step));
+        const Float32 bottom = kHigh[at] * static_cast<Float32>(step) / 3.0f;
+        const Float32 top = kHigh[at] * static_cast<Float32>(step + 1) / 3.0f;
+        _AddBoxFaces(faces, {-half, bottom, -half}, {half, top, half}, shades[step], false);
+    }
+    return _WriteFacesModel(faces, "pile");
+}
+
+std::vector<Uint8> VYRMakeHarbourLightModel()
+{
+    constexpr Uint32 kLamp[2] = {0x30e050, 0xf02818};
+    constexpr Uint32 kBoard[2] = {0x3a3e44, 0xd02424};
+    constexpr Uint32 kBar[2] = {0x3a3e44, 0xf0f0ea};
+    std::vector<std::vector<sModelFace>> frames;
+    for (Uint32 state = 0; state < 2; ++state)
+    {
+        std::vector<sModelFace>& faces = frames.emplace_back();
+        _AddBoxFaces(faces, {-0.3f, 0, -0.3f}, {0.3f, 9.0f, 0.3f}, kCivicWhite, false);
+        _AddBoxFaces(faces, {-0.8f, 9.0f, -0.8f}, {0.8f, 10.6f, 0.8f}, kLamp[state], false);
+        // The board faces -z, halfway up the post, its bar across its middle.
+        _AddBoxFaces(faces, {-2.0f, 4.0f, -0.6f}, {2.0f, 7.0f, -0.3f}, kBoard[state], true);
+        _AddBoxFaces(faces, {-1.5f, 5.2f, -0.75f}, {1.5f, 5.8f, -0.6f}, kBar[state], true);
+    }
+    return _WriteFramesModel(frames, "harbour light");
 }

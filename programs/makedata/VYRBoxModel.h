@@ -6,6 +6,7 @@
 
 #include "util/PXTypes.h"
 
+#include <string>
 #include <vector>
 
 struct sVYRBoxModel
@@ -151,6 +152,78 @@ struct sVYRBuildingModel
 void VYRBuildingModelMinimum(eVYRBuildingKind kind, Float32& across, Float32& height);
 
 std::vector<Uint8> VYRMakeBuildingModel(const sVYRBuildingModel& building);
+
+// The shape of a city building, one for each kind of building the city runs, so that a player
+// tells a police station from a clinic from a museum at a glance: each in the colour its table
+// gives, its front, with the door, facing -z.
+enum class eVYRCivicShape
+{
+    // A flat-roofed block with a white band round it and a blue and red light bar on the roof.
+    kPolice,
+    // A block inside a walled yard, with a watchtower at each front corner.
+    kJail,
+    // A hall with tall white engine doors across its front and a hose tower at a back corner.
+    kFirehouse,
+    // A flat-roofed block with a red cross on its roof and over its door.
+    kClinic,
+    // Two low wings round a yard, with a bell tower over the door and a flagpole.
+    kSchool,
+    // A hall on steps behind a row of columns under a gable: a library or a museum.
+    kHall,
+    // A lawn with trees and a path.
+    kPark,
+    // A paved square with a fountain in its middle.
+    kPlaza,
+    // A tank on four legs.
+    kTank,
+    // A hall beside a furnace and a tall chimney.
+    kIncinerator,
+    // A roof on posts over a bench, with the stop's sign.
+    kShelter,
+    // A runway with a hall and a control tower beside it.
+    kAirstrip,
+    // A quay with a shed, stacked boxes and a crane.
+    kDock,
+    // A tall tower with clock faces under a spire.
+    kClockTower,
+    // A house under a pitched roof with a columned porch.
+    kVilla,
+};
+
+struct sVYRCivicModel
+{
+    eVYRCivicShape shape = eVYRCivicShape::kPolice;
+    // Across x and z, and up to the top of the tallest part; centred on the origin.
+    Float32 width = 16.0f;
+    Float32 depth = 16.0f;
+    Float32 height = 10.0f;
+    // 0xRRGGBB of the walls (of the lawn or the paving for a park or a plaza).
+    Uint32 colour = 0x808080;
+};
+
+// The shape a table names by its word ("police", "jail", "firehouse", "clinic", "school",
+// "hall", "park", "plaza", "tank", "incinerator", "shelter", "airstrip", "dock", "clocktower",
+// "villa"); false for another word.
+bool VYRCivicShapeOf(const std::string& word, eVYRCivicShape& out);
+
+std::vector<Uint8> VYRMakeCivicModel(const sVYRCivicModel& building);
+
+// The building as a menu shows it: side by side pixels of 0xRRGGBB, row by row from the top,
+// seen from above its front right corner and filling the picture on the ground colour; and the
+// same of a grown or utility building and of a box.
+std::vector<Uint32> VYRDrawCivicPicture(const sVYRCivicModel& building, Uint32 side, Uint32 ground);
+std::vector<Uint32> VYRDrawBuildingPicture(const sVYRBuildingModel& building, Uint32 side,
+                                           Uint32 ground);
+std::vector<Uint32> VYRDrawBoxPicture(const sVYRBoxModel& box, Uint32 side, Uint32 ground);
+
+// A harbour light: a white post with a lamp and a board. Its first frame, the prop's state 0,
+// lights the lamp green over a plain board; its second, state 1, lights it red and shows a red
+// board barred in white, the sign that no ship reaches the quay.
+std::vector<Uint8> VYRMakeHarbourLightModel();
+
+// A landfill's garbage on one cell, a heap stepped up to its top in the middle: the more of the
+// cell's four corners hold garbage, the wider and higher the heap, a full cell's covering it.
+std::vector<Uint8> VYRMakeGarbagePileModel(Uint32 corners, Uint32 colour);
 
 // An advisor's head and shoulders as the advisors' panel shows it, one unit tall from the foot
 // of the shoulders at the origin, looking along -z: the face's brows, eyes and mouth say the

@@ -2,6 +2,7 @@
 
 #include "programs/makedata/VYRGrowthRecordChecks.h"
 
+#include "gameui/query/VYRQueryFields.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cIKWExemplar.h"
 #include "resdb/cIKWPropertyHolder.h"
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <map>
 #include <sstream>
 
 namespace
@@ -21,6 +23,8 @@ constexpr Uint32 kGroupsProperty = 0xaa1dd396;
 constexpr Uint32 kModelKeyProperty = 0x27812820;
 constexpr Uint32 kItemLotProperty = 0xea260589;
 constexpr Uint32 kDepartmentsProperty = 0xea54d283;
+constexpr Uint32 kQueryLayoutProperty = 0x2a499f85;
+constexpr Uint32 kUniqueTagProperty = 0xea2e078b;
 constexpr Uint32 kPurposesProperty = 0xea54d285;
 
 // What a simulator must find on a building of its groups: all of the properties, or one of
@@ -151,8 +155,31 @@ bool IsBuilding(const cIKWPropertyHolder* set)
 // The lots each port developer takes as ports: the first levels of its stages.
 using tPortLots = std::vector<std::set<Uint32>>;
 
+// The building's query window: a layout of the data set, each of whose fields the building's
+// own simulator answers, or every building.
+void CheckQueryWindow(const cIKWPropertyHolder* set, const std::vector<Uint32>& groups,
+                      const std::vector<sVYRQueryLayout>& layouts)
+{
+    Uint32 instance = 0;
+    if (!GetPropertyUint32(set, kQueryLayoutProperty, instance))
+        return;
+    const auto layout =
+        std::find_if(layouts.begin(), layouts.end(),
+                     [instance](const sVYRQueryLayout& l) { return l.instance == instance; });
+    if (layout == layouts.end())
+        Refuse(kQueryLayoutProperty,
+               "the query window " + Hex(instance) + " is no layout of the data set");
+    std::vector<Uint32> served;
+    for (Uint32 window : layout->windows)
+        if (VYRGetQueryFieldGroups(window, served) && !AnyOf(groups, served))
+            Refuse(kQueryLayoutProperty, "the query window " + Hex(instance) + " shows the field " +
+                                             Hex(window) +
+                                             ", which the simulator of the groups from " +
+                                             Hex(served[0]) + " answers, not this building's");
+}
+
 void CheckBuilding(const cIKWPropertyHolder* set, const std::set<cKWPersistResourceKey>& models,
-                   const tPortLots& portLots)
+                   const std::vector<sVYRQueryLayout>& layouts, const tPortLots& portLots)
 {
     const std::vector<Uint32> groups = Groups(set);
     for (const sNeed& need : kNeeds)
@@ -198,6 +225,7 @@ void CheckBuilding(const cIKWPropertyHolder* set, const std::set<cKWPersistResou
     const std::vector<Uint32> model = Values(set, kModelKeyProperty);
     if (model.size() >= 3 && !models.count({model[0], model[1], model[2]}))
         Refuse(kModelKeyProperty, "the model " + Hex(model[2]) + " is not in the data set");
+    CheckQueryWindow(set, groups, layouts);
 }
 
 // The record of the key among those given, or null.
@@ -255,6 +283,7 @@ tPortLots CheckPortTunings(const std::vector<sVYRGrowthRecord>& records, size_t&
 
 bool VYRCheckCivicRecords(const std::vector<sVYRGrowthRecord>& records,
                           const std::set<cKWPersistResourceKey>& models,
+                          const std::vector<sVYRQueryLayout>& layouts,
                           const std::vector<sVYRCivicMenu>& menus, sVYRCivicRefusal& out)
 {
     tPortLots portLots;
@@ -271,6 +300,8 @@ bool VYRCheckCivicRecords(const std::vector<sVYRGrowthRecord>& records,
         out.why = refused.why;
         return false;
     }
+    // The building that carries each uniqueness tag first.
+    std::map<Uint32, size_t> tagged;
     for (size_t i = 0; i < records.size(); ++i)
     {
         const cIKWPropertyHolder* set = records[i].properties;
@@ -278,7 +309,12 @@ bool VYRCheckCivicRecords(const std::vector<sVYRGrowthRecord>& records,
             continue;
         try
         {
-            CheckBuilding(set, models, portLots);
+            CheckBuilding(set, models, layouts, portLots);
+            Uint32 tag = 0;
+            if (GetPropertyUint32(set, kUniqueTagProperty, tag) && !tagged.emplace(tag, i).second)
+                Refuse(kUniqueTagProperty, "the uniqueness tag " + Hex(tag) +
+                                               " is another building's, so placing one would "
+                                               "grey them both");
         }
         catch (const sRefused& refused)
         {

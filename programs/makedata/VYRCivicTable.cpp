@@ -1,5 +1,7 @@
 #include "programs/makedata/VYRCivicTable.h"
 
+#include "programs/makedata/VYRBoxModel.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -24,8 +26,6 @@ constexpr Uint32 kLotType = 0x10;
 constexpr Uint32 kLotInstanceMask = 0x0fffffff;
 constexpr Uint32 kLotInstanceTop = 0x60000000;
 constexpr Uint32 kIconBase = 0x14410000;
-// The query window every table's building opens: its name, its funding and its cost.
-constexpr Uint32 kQueryWindow = 0x2a4a5100;
 // A cell of the city is 16 units across; a building stands 4 in from its lot's edges.
 constexpr Uint32 kCellSide = 16;
 constexpr Uint32 kLotMargin = 4;
@@ -46,6 +46,8 @@ struct sColumn
     Uint32 property;
     const char* label;
     eValue value;
+    // A column every row of the kind must give a value in.
+    bool required = false;
 };
 
 // A property every building of the kind carries as it stands.
@@ -63,6 +65,8 @@ struct sKind
     Uint32 purpose;
     std::vector<sColumn> columns;
     std::vector<sFixed> fixed;
+    // A prop every lot of the kind stands at its back corner; 0 for none.
+    Uint32 lotProp = 0;
 };
 
 const std::vector<sKind>& Kinds()
@@ -74,8 +78,21 @@ const std::vector<sKind>& Kinds()
          0x0a567baa,
          {{"radius", 0x48d71ed2, "PoliceRadius", eValue::kFloat32},
           {"strength", 0x48d71ed0, "PoliceCentreValue", eValue::kSint32},
+          {"cars", 0x48d71ed5, "PoliceCars", eValue::kUint32}},
+         {{0x48d71ed1, "{\"PoliceEdgeValue\"}=Sint32:0:{0}"},
+          {0x48d71ed9, "{\"PoliceCarCentreValue\"}=Sint32:0:{100}"},
+          {0x48d71eda, "{\"PoliceCarEdgeValue\"}=Sint32:0:{0}"},
+          {0x48d71edb, "{\"PoliceCarRadius\"}=Float32:0:{160}"}}},
+        // A jail is the police's too, booked in the jail department: the capacity is the
+        // prisoners it holds.
+        {"jail",
+         0xa2963984,
+         1,
+         0xea56768a,
+         {{"radius", 0x48d71ed2, "PoliceRadius", eValue::kFloat32},
+          {"strength", 0x48d71ed0, "PoliceCentreValue", eValue::kSint32},
           {"cars", 0x48d71ed5, "PoliceCars", eValue::kUint32},
-          {"jail", 0x48d71ee0, "PoliceJailCapacity", eValue::kUint32}},
+          {"capacity", 0x48d71ee0, "PoliceJailCapacity", eValue::kUint32}},
          {{0x48d71ed1, "{\"PoliceEdgeValue\"}=Sint32:0:{0}"},
           {0x48d71ed9, "{\"PoliceCarCentreValue\"}=Sint32:0:{100}"},
           {0x48d71eda, "{\"PoliceCarEdgeValue\"}=Sint32:0:{0}"},
@@ -97,14 +114,14 @@ const std::vector<sKind>& Kinds()
          0xca565486,
          {{"capacity", 0x69220415, "HealthCapacity", eValue::kUint32},
           {"radius", 0x091b42a2, "HealthRadius", eValue::kFloat32}},
-         {}},
+         {{0x2921a9cc, "{\"HealthDistanceCurve\"}=Float32:6:{0,100,70,100,100,20}"}}},
         {"school",
          0x09188f4c,
          0,
          0xea5654b6,
          {{"capacity", 0x8922041b, "SchoolCapacity", eValue::kUint32},
           {"radius", 0x691b42b3, "SchoolRadius", eValue::kFloat32}},
-         {}},
+         {{0xe921a936, "{\"SchoolDistanceCurve\"}=Float32:6:{0,100,70,100,100,20}"}}},
         {"park",
          0x8a4260a6,
          0,
@@ -132,25 +149,35 @@ const std::vector<sKind>& Kinds()
           {"capacity", 0xe90e25a3, "TransferCapacity", eValue::kFloat32}},
          {{0xe90e25a2, "{\"TransferWeightFactor\"}=Float32:0:{1}"}}},
         // A port's upkeep is its stage's, which the port developer books: the row gives none.
-        // An airport may keep an airplane of a kind (1 to 5) on its lot, and a seaport a boat
-        // moored at its quay.
-        {"port",
+        // An airport may keep an airplane of a kind (1 to 5) on its lot.
+        {"airport", 0, 0, 0, {{"aircraft", 0x0bfa15a5, "LotAircraft", eValue::kUint8}}, {}},
+        // A seaport may keep a boat moored at its quay, and its lot stands the harbour light
+        // there, which the seaport developer turns red where no water leads to the sea.
+        {"seaport",
          0,
          0,
          0,
-         {{"aircraft", 0x0bfa15a5, "LotAircraft", eValue::kUint8},
-          {"berth", 0x4c18336d, "BerthBoat", eValue::kUint8}},
-         {}},
+         {{"berth", 0x4c18336d, "BerthBoat", eValue::kUint8}},
+         {},
+         0x5a4ec002},
         // A landmark draws people to the homes and shops around it as far as its department
-        // funds it: the effect is its strength and its reach in cells.
+        // funds it: the effect is its strength and its reach in cells. Its tag lets one of it
+        // stand in a city.
         {"landmark",
          0xea59717a,
          0,
          0xaa59670c,
-         {{"effect", 0x2781284f, "LandmarkEffect", eValue::kSint32}},
+         {{"effect", 0x2781284f, "LandmarkEffect", eValue::kSint32},
+          {"tag", 0xea2e078b, "UniqueTag", eValue::kUint32, true}},
          {}},
-        // A reward stays off its menu until the advice of its instance offers it.
-        {"reward", 0x2a5a723f, 0, 0xaa59670c, {}, {{0xea3209f8, "{\"Reward\"}=Bool:0:{true}"}}},
+        // A reward stays off its menu until the advice of its instance offers it, and one of it
+        // stands in a city.
+        {"reward",
+         0x2a5a723f,
+         0,
+         0xaa59670c,
+         {{"tag", 0xea2e078b, "UniqueTag", eValue::kUint32, true}},
+         {{0xea3209f8, "{\"Reward\"}=Bool:0:{true}"}}},
     };
     return kinds;
 }
@@ -253,7 +280,7 @@ std::string Text(const std::string& word, const std::string& column)
 class cRowWriter
 {
 public:
-    explicit cRowWriter(const sKind& kind) : mKind(kind) {}
+    cRowWriter(const sKind& kind, Uint32 layout) : mKind(kind), mLayout(layout) {}
 
     sVYRCivicBuilding Make(const std::map<std::string, std::string>& row)
     {
@@ -277,9 +304,13 @@ public:
         if (out.height == 0.0f)
             Refuse("a building has a height");
         out.model = row.at("model");
-        if (std::find(std::begin(kModels), std::end(kModels), out.model) == std::end(kModels))
-            Refuse("a model is a house, farm, shop, factory, block or box, not \"" + out.model +
-                   "\"");
+        eVYRCivicShape shape;
+        if (std::find(std::begin(kModels), std::end(kModels), out.model) == std::end(kModels) &&
+            !VYRCivicShapeOf(out.model, shape))
+            Refuse("a model is a city building's shape (police, jail, firehouse, clinic, "
+                   "school, hall, park, plaza, tank, incinerator, shelter, airstrip, dock, "
+                   "clocktower, villa), a house, farm, shop, factory, block or box, not \"" +
+                   out.model + "\"");
         out.colour = Colour(row.at("colour"));
         const Uint32 cost = Whole(row.at("cost"), "cost");
 
@@ -319,12 +350,12 @@ public:
         _Line(0x8a2602b9, "{\"ItemCost\"}=Uint32:0:{" + Hex(cost) + "}");
         _Line(0x27812820, "{\"ModelKey\"}=Uint32:3:{" + Hex(kModelType) + "," + Hex(kModelGroup) +
                               "," + Hex(out.instance) + "}");
-        _Line(0x2a499f85, "{\"QueryWindowLayout\"}=Uint32:0:{" + Hex(kQueryWindow) + "}");
+        _Line(0x2a499f85, "{\"QueryWindowLayout\"}=Uint32:0:{" + Hex(mLayout) + "}");
         char order[24];
         std::snprintf(order, sizeof order, "0x%016llx", static_cast<unsigned long long>(cost));
         _Line(0x49cac341, std::string("{\"Cost\"}=Sint64:0:{") + order + "}");
         out.exemplarText = _Exemplar(mLines);
-        out.lotText = _Lot(name, out, across, deep);
+        out.lotText = _Lot(name, out, across, deep, mKind.lotProp);
         return out;
     }
 
@@ -349,6 +380,8 @@ private:
     void _Column(const sColumn& column, const std::map<std::string, std::string>& row)
     {
         const auto found = row.find(column.name);
+        if (column.required && (found == row.end() || found->second == "-"))
+            Refuse(std::string("every row gives its ") + column.name);
         if (found == row.end() || found->second == "-")
             return;
         const std::string& word = found->second;
@@ -427,11 +460,11 @@ private:
     }
 
     static std::string _Lot(const std::string& name, const sVYRCivicBuilding& building,
-                            Uint32 across, Uint32 deep)
+                            Uint32 across, Uint32 deep, Uint32 prop)
     {
         const Uint32 x = across * kCellSide / 2, z = deep * kCellSide / 2;
         const Uint32 right = across * kCellSide - kLotMargin, far = deep * kCellSide - kLotMargin;
-        const std::vector<std::string> lines = {
+        std::vector<std::string> lines = {
             "0x00000010:{\"ExemplarType\"}=Uint32:0:{" + Hex(kLotType) + "}",
             "0x00000020:{\"ExemplarName\"}=String:0:{\"" + name + " lot\"}",
             "0x88edc789:{\"LotConfigVersion\"}=Uint8:0:{0x02}",
@@ -443,10 +476,23 @@ private:
                 ",0x00000000," + _Fixed(z) + "," + _Fixed(kLotMargin) + "," + _Fixed(kLotMargin) +
                 "," + _Fixed(right) + "," + _Fixed(far) + ",0x00000000," +
                 Hex(0x10000 | (building.instance & 0xffff)) + "," + Hex(building.instance) + "}"};
+        if (prop)
+        {
+            // In the margin behind the building's right corner, clear of the building.
+            const Uint32 px = across * kCellSide - kLotMargin / 2,
+                         pz = deep * kCellSide - kLotMargin / 2;
+            lines.push_back("0x88edc901:{\"LotObject1\"}=Uint32:13:{0x00000001,0x00000000,"
+                            "0x00000000," +
+                            _Fixed(px) + ",0x00000000," + _Fixed(pz) + "," + _Fixed(px - 1) + "," +
+                            _Fixed(pz - 1) + "," + _Fixed(px + 1) + "," + _Fixed(pz + 1) +
+                            ",0x00000000," + Hex(0x20000 | (building.instance & 0xffff)) + "," +
+                            Hex(prop) + "}");
+        }
         return _Exemplar(lines);
     }
 
     const sKind& mKind;
+    const Uint32 mLayout;
     std::vector<std::string> mLines;
     std::set<Uint32> mProperties;
 };
@@ -470,7 +516,7 @@ bool VYRIsCivicKind(const std::string& kind)
     return false;
 }
 
-bool VYRReadCivicTable(const std::string& kindName, const std::string& text,
+bool VYRReadCivicTable(const std::string& kindName, Uint32 layout, const std::string& text,
                        std::vector<sVYRCivicBuilding>& out, sVYRCivicTableRefusal& refusal)
 {
     const sKind* kind = nullptr;
@@ -520,7 +566,7 @@ bool VYRReadCivicTable(const std::string& kindName, const std::string& text,
             std::map<std::string, std::string> row;
             for (size_t i = 0; i < columns.size(); ++i)
                 row[columns[i]] = words[i];
-            sVYRCivicBuilding building = cRowWriter(*kind).Make(row);
+            sVYRCivicBuilding building = cRowWriter(*kind, layout).Make(row);
             if (!instances.insert(building.instance).second)
                 Refuse("the instance " + Hex(building.instance) + " is given twice");
             building.line = number;

@@ -2,7 +2,8 @@
 
 // A table of the city's own buildings of one kind (police, schools, parks ...), a row a
 // building, made into what the city reads of each: the building's exemplar with its budget
-// line and the properties its simulator takes, its lot, its model and its menu icon. The
+// line, the properties its simulator takes and the query window of its kind, its lot, its
+// model and its menu icon. The
 // first line that is no comment names the columns; each row gives a word a column ("-" for
 // none, a quoted word where it holds blanks, values joined by commas for a list).
 
@@ -39,6 +40,7 @@ struct sVYRCivicTableRefusal
 bool VYRIsCivicKind(const std::string& kind);
 
 // False with the first refusal: an unknown kind or column, a row with too few or too many
-// words, a value that is no number where one is read.
-bool VYRReadCivicTable(const std::string& kind, const std::string& text,
+// words, a value that is no number where one is read, a row without a value its kind must
+// have. Every row's building opens the query window of the layout's instance.
+bool VYRReadCivicTable(const std::string& kind, Uint32 layout, const std::string& text,
                        std::vector<sVYRCivicBuilding>& out, sVYRCivicTableRefusal& refusal);

@@ -96,6 +96,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iomanip>
 #include <map>
 #include <set>
@@ -139,6 +140,9 @@ constexpr Uint32 kBuildingGroup = 0x5a4e0001;
 constexpr Uint32 kLotGroup = 0xa8fbd372;
 constexpr Uint32 kBuildingModelGroup = 0x5a4e0003;
 constexpr Uint32 kIconGroup = 0x6a386d26;
+// A menu icon's side, and the pale ground its building is drawn on.
+constexpr Uint32 kIconSide = 44;
+constexpr Uint32 kIconGround = 0xe8ecdc;
 // The network rule texts: the one read as type 0 in its own group, and the tile, crossing and
 // intersection rule texts of one type and group.
 constexpr Uint32 kNetworkRulesGroup = 0x8a5971c5;
@@ -726,10 +730,10 @@ private:
             }
             else if (kind == "civic")
             {
-                need(3, "civic <kind> <file>");
+                need(4, "civic <kind> <query window layout> <file>");
                 if (!VYRIsCivicKind(words[1]))
                     Refuse(where, "no kind of city building \"" + words[1] + "\"");
-                _AddCivicTable(words[1], Source(words[2]));
+                _AddCivicTable(words[1], Hex(words[2], where), Source(words[3]));
             }
             else if (kind == "effects")
             {
@@ -825,6 +829,12 @@ private:
                         "<RRGGBB empty>");
                 _AddGauge(where, keyOf(kImageType), number(3, 1024), number(4, 1024),
                           number(5, 256), colour(6), colour(7));
+            }
+            else if (kind == "bar")
+            {
+                need(7, "bar <group> <instance> <width> <height> <RRGGBB fill> <RRGGBB empty>");
+                _AddBar(where, keyOf(kImageType), number(3, 2048), number(4, 256), colour(5),
+                        colour(6));
             }
             else if (kind == "arrows")
             {
@@ -1080,6 +1090,50 @@ private:
                 building.wealth = number(7, 3);
                 _AddBuilding(where, keyOf(kModelType), building);
             }
+            else if (kind == "civicmodel")
+            {
+                need(8, "civicmodel <group> <instance> <shape> <width> <depth> <height> <RRGGBB>");
+                sVYRCivicModel building;
+                if (!VYRCivicShapeOf(words[3], building.shape))
+                    Refuse(where, "no city building's shape \"" + words[3] + "\"");
+                building.width = static_cast<Float32>(number(4, 256));
+                building.depth = static_cast<Float32>(number(5, 256));
+                building.height = static_cast<Float32>(number(6, 256));
+                building.colour = colour(7);
+                _AddCivicModel(where, keyOf(kModelType), building);
+            }
+            else if (kind == "harbourlight")
+            {
+                need(3, "harbourlight <group> <instance>");
+                const std::vector<Uint8> model = VYRMakeHarbourLightModel();
+                const std::string bytes(model.begin(), model.end());
+                const cKWPersistResourceKey key = keyOf(kModelType);
+                _WriteRaw(kArtFile, key, bytes, where);
+                mWritten.push_back({kArtFile, key, where, sWritten::kRaw, bytes});
+            }
+            else if (kind == "pile")
+            {
+                need(5, "pile <group> <instance> <corners 1-4> <RRGGBB>");
+                const Uint32 corners = number(3, 4);
+                if (corners == 0)
+                    Refuse(where, "a pile fills one to four corners of its cell");
+                const std::vector<Uint8> model = VYRMakeGarbagePileModel(corners, colour(4));
+                const std::string bytes(model.begin(), model.end());
+                const cKWPersistResourceKey key = keyOf(kModelType);
+                _WriteRaw(kArtFile, key, bytes, where);
+                mWritten.push_back({kArtFile, key, where, sWritten::kRaw, bytes});
+            }
+            else if (kind == "icon")
+            {
+                need(5, "icon <group> <instance> <model group> <model instance>");
+                const cKWPersistResourceKey model{kModelType, Hex(words[3], where),
+                                                  Hex(words[4], where)};
+                const auto drawn = mModelPictures.find(model);
+                if (drawn == mModelPictures.end())
+                    Refuse(where, "no line before this one makes the model " + words[4] +
+                                      " of the group " + words[3]);
+                _AddIcon(where, keyOf(kImageType), drawn->second(kIconSide, kIconGround));
+            }
             else if (kind == "boxes")
             {
                 need(2, "boxes <RRGGBB>");
@@ -1188,12 +1242,12 @@ private:
     }
 
     // A table of city buildings of one kind: each row's building, lot, model and menu icon.
-    void _AddCivicTable(const std::string& kind, const fs::path& path)
+    void _AddCivicTable(const std::string& kind, Uint32 layout, const fs::path& path)
     {
         const std::string text = ReadWhole(path, SourceWhere(path, 0));
         std::vector<sVYRCivicBuilding> buildings;
         sVYRCivicTableRefusal refusal;
-        if (!VYRReadCivicTable(kind, text, buildings, refusal))
+        if (!VYRReadCivicTable(kind, layout, text, buildings, refusal))
             Refuse(SourceWhere(path, refusal.line), refusal.why);
         for (const sVYRCivicBuilding& building : buildings)
         {
@@ -1202,7 +1256,16 @@ private:
                              building.exemplarText, where);
             _AddExemplarText({kKWExemplarType, kLotGroup, building.lot}, building.lotText, where);
             const cKWPersistResourceKey model{kModelType, kBuildingModelGroup, building.instance};
-            if (building.model == "box")
+            sVYRCivicModel civic;
+            if (VYRCivicShapeOf(building.model, civic.shape))
+            {
+                civic.width = building.width;
+                civic.depth = building.depth;
+                civic.height = building.height;
+                civic.colour = building.colour;
+                _AddCivicModel(where, model, civic);
+            }
+            else if (building.model == "box")
             {
                 sVYRBoxModel box;
                 box.width = building.width;
@@ -1221,7 +1284,8 @@ private:
                 shape.wealth = 0;
                 _AddBuilding(where, model, shape);
             }
-            _AddBuildingIcon(where, {kImageType, kIconGroup, building.icon}, building.colour);
+            _AddIcon(where, {kImageType, kIconGroup, building.icon},
+                     mModelPictures.at(model)(kIconSide, kIconGround));
         }
     }
 
@@ -1523,14 +1587,29 @@ private:
         _WriteImage(where, key, picture);
     }
 
-    // A building's icon in a menu, each look 44 pixels square: the colour fading to half its
-    // light, and in grey of the same light where the item cannot be chosen yet, darker where it
-    // is chosen.
-    void _AddBuildingIcon(const sWhere& where, const cKWPersistResourceKey& key, Uint32 colour)
+    // A building's icon in a menu, each look 44 pixels square: the building as drawn on a pale
+    // ground, in greys of the same light where the item cannot be chosen yet, and darker where
+    // it is chosen, so that the item a menu chooses, or flashes, shows.
+    void _AddIcon(const sWhere& where, const cKWPersistResourceKey& key,
+                  const std::vector<Uint32>& drawn)
     {
-        constexpr Uint32 kSide = 44;
-        const Uint32 half = (colour >> 1) & 0x7f7f7fu;
-        _AddMenuIcon(where, key, kSide * 4, kSide, colour, half, false);
+        constexpr Uint32 kSide = kIconSide;
+        sPicture picture;
+        _StartPicture(where, picture, kSide * 4, kSide);
+        for (Uint32 y = 0; y < kSide; ++y)
+            for (Uint32 x = 0; x < kSide; ++x)
+            {
+                const Uint32 rgb = drawn[y * kSide + x];
+                const Uint32 light =
+                    ((rgb >> 16 & 0xff) * 30 + (rgb >> 8 & 0xff) * 59 + (rgb & 0xff) * 11) / 100;
+                picture.area.SetPixel(x, y, Pixel(picture.area, light * 0x010101u));
+                const Uint32 chosen = ((rgb >> 16 & 0xff) * 4 / 5) << 16 |
+                                      ((rgb >> 8 & 0xff) * 4 / 5) << 8 | (rgb & 0xff) * 4 / 5;
+                for (Uint32 look = 1; look < 4; ++look)
+                    picture.area.SetPixel(look * kSide + x, y,
+                                          Pixel(picture.area, look == 2 ? chosen : rgb));
+            }
+        _WriteImage(where, key, picture);
     }
 
     // A bridge's picture on a button of the bridge chooser: four frames side by side as a
@@ -1606,6 +1685,27 @@ private:
                     picture.area.SetPixel(frame * width + x, y,
                                           Pixel(picture.area, x < filled ? fill : empty));
         }
+        _WriteImage(where, key, picture);
+    }
+
+    // A query window's value bar: its left half the filled look, its right half the empty one,
+    // each with a darker rim, as the bar draws the one over the other.
+    void _AddBar(const sWhere& where, const cKWPersistResourceKey& key, Uint32 width, Uint32 height,
+                 Uint32 fill, Uint32 empty)
+    {
+        if (width < 8 || width % 2 != 0 || height < 3)
+            Refuse(where, "a bar is an even width of 8 or more across and 3 or more high");
+        sPicture picture;
+        _StartPicture(where, picture, width, height);
+        const Uint32 half = width / 2;
+        for (Uint32 y = 0; y < height; ++y)
+            for (Uint32 x = 0; x < width; ++x)
+            {
+                const Uint32 inHalf = x % half;
+                const bool rim = y == 0 || y + 1 == height || inHalf == 0 || inHalf + 1 == half;
+                const Uint32 colour = x < half ? fill : empty;
+                picture.area.SetPixel(x, y, Pixel(picture.area, rim ? Shade(colour, -48) : colour));
+            }
         _WriteImage(where, key, picture);
     }
 
@@ -3031,6 +3131,22 @@ private:
         const std::string bytes(model.begin(), model.end());
         _WriteRaw(kArtFile, key, bytes, where);
         mWritten.push_back({kArtFile, key, where, sWritten::kRaw, bytes});
+        mModelPictures[key] = [box](Uint32 side, Uint32 ground)
+        { return VYRDrawBoxPicture(box, side, ground); };
+    }
+
+    // A city building's model in its table's colour, in the shape of its kind.
+    void _AddCivicModel(const sWhere& where, const cKWPersistResourceKey& key,
+                        const sVYRCivicModel& building)
+    {
+        if (building.width < 6.0f || building.depth < 6.0f || building.height < 1.0f)
+            Refuse(where, "a city building is 6 or more wide and deep and has a height");
+        const std::vector<Uint8> model = VYRMakeCivicModel(building);
+        const std::string bytes(model.begin(), model.end());
+        _WriteRaw(kArtFile, key, bytes, where);
+        mWritten.push_back({kArtFile, key, where, sWritten::kRaw, bytes});
+        mModelPictures[key] = [building](Uint32 side, Uint32 ground)
+        { return VYRDrawCivicPicture(building, side, ground); };
     }
 
     // A construction crane's model. The site takes the longer arm for the jib and swings it
@@ -3142,6 +3258,8 @@ private:
         const std::string bytes(model.begin(), model.end());
         _WriteRaw(kArtFile, key, bytes, where);
         mWritten.push_back({kArtFile, key, where, sWritten::kRaw, bytes});
+        mModelPictures[key] = [building](Uint32 side, Uint32 ground)
+        { return VYRDrawBuildingPicture(building, side, ground); };
     }
 
     // The boxes the city shows for a building whose model is missing, one for each footprint
@@ -3728,16 +3846,26 @@ private:
     {
         const std::vector<sVYRGrowthRecord> records = _ReadBackRecords();
         const std::set<cKWPersistResourceKey> models = _WrittenModels();
-        // Every building-menu button of a layout, by its line there.
+        // Every building-menu button of a layout, by its line there, and the windows of each
+        // layout.
         std::vector<sVYRCivicMenu> menus;
         std::vector<sWhere> menuLines;
+        std::vector<sVYRQueryLayout> layouts;
         for (const sWritten& layout : mLayouts)
         {
             const std::vector<std::string> lines = Lines(layout.expectedText);
+            layouts.push_back({layout.key.instance, {}});
+            for (const std::string& line : lines)
+                for (size_t at = line.find(" id="); at != std::string::npos;
+                     at = line.find(" id=", at + 4))
+                    layouts.back().windows.push_back(
+                        static_cast<Uint32>(std::strtoul(line.c_str() + at + 4, nullptr, 0)));
             for (Uint32 i = 0; i < lines.size(); ++i)
             {
+                // A greyed button opens no menu.
                 const size_t at = lines[i].find("clsid=KWWinBtn id=");
-                if (at == std::string::npos)
+                if (at == std::string::npos ||
+                    lines[i].find("winflag_enabled=no") != std::string::npos)
                     continue;
                 const Uint32 button =
                     static_cast<Uint32>(std::strtoul(lines[i].c_str() + at + 18, nullptr, 0));
@@ -3751,7 +3879,7 @@ private:
             }
         }
         sVYRCivicRefusal refusal;
-        if (VYRCheckCivicRecords(records, models, menus, refusal))
+        if (VYRCheckCivicRecords(records, models, layouts, menus, refusal))
             return;
         if (refusal.menu)
             Refuse(menuLines[refusal.index], refusal.why);
@@ -4223,6 +4351,9 @@ private:
     std::vector<sTrackFile> mTrackFiles;
     std::vector<sWritten> mLayouts;
     std::vector<sWritten> mTutorials;
+    // How each model the data set writes is drawn as a menu's picture, by the model's key.
+    std::map<cKWPersistResourceKey, std::function<std::vector<Uint32>(Uint32, Uint32)>>
+        mModelPictures;
     // What the event tables and banks were written with: the bank identifier and the bytes.
     struct sEventSound
     {

@@ -30,6 +30,8 @@ constexpr Uint32 kCatalogueExemplarTypeProperty = 0x10;
 constexpr Uint32 kCatalogueBuildingExemplar = 2;
 constexpr Uint32 kCatalogueFoundationExemplar = 0x11;
 constexpr Uint32 kCatalogueType21Exemplar = 0x15;
+// A building that a reward advice unlocks.
+constexpr Uint32 kCatalogueRewardProperty = 0xea3209f8;
 // A building may reach this far past its lot's edge and still count as on it.
 constexpr Float32 kCatalogueFootprintTolerance = 0.001f;
 constexpr Sint32 kCatalogueZoneTypeCount = 16;
@@ -142,6 +144,7 @@ void cVYRBuildingCatalogue::Clear()
     mBestOccupancy.clear();
     mType17Keys.clear();
     mType21Keys.clear();
+    mRewards.clear();
 }
 
 void cVYRBuildingCatalogue::RegisterBuilding(Uint32 id, const cKWPersistResourceKey& key,
@@ -161,6 +164,20 @@ void cVYRBuildingCatalogue::RegisterBuilding(Uint32 id, const cKWPersistResource
     sVYRBuildingRecord& record = mTypeInfo[id];
     VYRReadBuildingRecord(exemplar, name.ToChar(), record);
     record.budgetAmount = _CatalogueBudgetAmount(exemplar);
+    mRewards.erase(id);
+    bool reward = false;
+    if (GetPropertyBool(exemplar, kCatalogueRewardProperty, reward) && reward)
+    {
+        // Its price, and what its budget items cost a month at full funding.
+        std::vector<Sint64> costs;
+        GetPropertySint64Array(exemplar, kVYRBudgetItemCosts, costs);
+        Sint64 monthly = 0;
+        for (Sint64 cost : costs)
+            monthly = VYRBudgetAdd(monthly, cost);
+        const auto word = [](Sint64 value)
+        { return static_cast<Uint32>(std::clamp<Sint64>(value, 0, 0xffffffffll)); };
+        mRewards[id] = {word(record.orderValue), word(monthly), id};
+    }
     std::vector<Uint32> families;
     GetPropertyUint32Array(exemplar, kVYRBuildingFamiliesProperty, families);
     for (Uint32 family : families)
@@ -223,14 +240,30 @@ const sVYRBuildingRecord* cVYRBuildingCatalogue::FindRecord(Uint32 id) const
     return it == mTypeInfo.end() ? nullptr : &it->second;
 }
 
+bool cVYRBuildingCatalogue::FindReward(Uint32 id, Uint32 (&record)[3]) const
+{
+    const auto it = mRewards.find(id);
+    if (it == mRewards.end())
+        return false;
+    std::copy(it->second.begin(), it->second.end(), record);
+    return true;
+}
+
+bool cVYRBuildingCatalogue::FindRewardByGUID(Uint32 guid, Uint32 (&record)[3]) const
+{
+    for (const auto& [id, words] : mRewards)
+        if (words[2] == guid)
+            return FindReward(id, record);
+    return false;
+}
+
 Float32 cVYRBuildingCatalogue::GetMaxDensity(Sint32 zoneType, Uint8 purposeWealthCode) const
 {
     const auto it = mBestOccupancy.find({zoneType, purposeWealthCode});
     return it == mBestOccupancy.end() ? 0.0f : std::trunc(it->second);
 }
 
-void cVYRBuildingCatalogue::SetMaxDensity(Sint32 zoneType, Uint8 purposeWealthCode,
-                                          Float32 density)
+void cVYRBuildingCatalogue::SetMaxDensity(Sint32 zoneType, Uint8 purposeWealthCode, Float32 density)
 {
     const auto [it, added] = mBestOccupancy.try_emplace({zoneType, purposeWealthCode}, density);
     if (!added && density > it->second)

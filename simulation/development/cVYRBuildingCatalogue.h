@@ -4,6 +4,7 @@
 #include "simulation/cIVYRBuildingDevelopmentSimulator.h"
 #include "util/cPXString.h"
 
+#include <array>
 #include <map>
 #include <set>
 #include <utility>
@@ -45,16 +46,18 @@ public:
 
     const std::map<Uint32, cKWPersistResourceKey>& GetBuildingKeys() const { return mBuildingKeys; }
     const std::map<Uint32, std::vector<Uint32>>& GetFamilies() const { return mFamilies; }
-    const std::map<Uint32, cKWPersistResourceKey>& GetFoundationKeys() const
-    {
-        return mType17Keys;
-    }
+    const std::map<Uint32, cKWPersistResourceKey>& GetFoundationKeys() const { return mType17Keys; }
     const std::map<Uint32, cKWPersistResourceKey>& GetType21Keys() const { return mType21Keys; }
     // An unknown id gets an empty entry.
     const cPXString& GetDisplayName(Uint32 id) { return mDisplayNames[id]; }
     const cPXString& GetExemplarName(Uint32 id) { return mExemplarNames[id]; }
     sVYRBuildingRecord& GetRecord(Uint32 id) { return mTypeInfo[id]; }
     const sVYRBuildingRecord* FindRecord(Uint32 id) const;
+    // A reward building's record, by its id or by its reward's advice GUID (which the data set
+    // gives the building's own id): its price, its monthly cost and the GUID. False for any
+    // other building.
+    bool FindReward(Uint32 id, Uint32 (&record)[3]) const;
+    bool FindRewardByGUID(Uint32 guid, Uint32 (&record)[3]) const;
     // The stored value truncated toward zero; 0 for a combination no lot configuration allows.
     Float32 GetMaxDensity(Sint32 zoneType, Uint8 purposeWealthCode) const;
     void SetMaxDensity(Sint32 zoneType, Uint8 purposeWealthCode, Float32 density);
@@ -76,6 +79,7 @@ private:
     std::map<std::pair<Sint32, Uint8>, Float32> mBestOccupancy;
     std::map<Uint32, cKWPersistResourceKey> mType17Keys;
     std::map<Uint32, cKWPersistResourceKey> mType21Keys;
+    std::map<Uint32, std::array<Uint32, 3>> mRewards;
     cVYRTriedSites mPairSets;
     bool mbLoaded = false;
 };

@@ -792,6 +792,17 @@ const sVYRBuildingRecord* cVYRBuildingDevelopmentSimulator::FindBuildingRecord(U
     return _Catalogue().FindRecord(id);
 }
 
+bool cVYRBuildingDevelopmentSimulator::FindBuildingRewardRecord(Uint32 key,
+                                                                Uint32 (&record)[3]) const
+{
+    return _Catalogue().FindReward(key, record);
+}
+
+bool cVYRBuildingDevelopmentSimulator::FindRewardRecord(Uint32 guid, Uint32 (&record)[3]) const
+{
+    return _Catalogue().FindRewardByGUID(guid, record);
+}
+
 Uint8 cVYRBuildingDevelopmentSimulator::GetPurposeWealthCode(Uint32 id) const
 {
     const sVYRBuildingRecord* record = FindBuildingRecord(id);

@@ -63,7 +63,8 @@ public:
     bool RemoveBuilding(cIVYRBuildingOccupant* building) override;
     bool SetUpFromFoundationExemplar(cIKWUnknown* kind, Uint32 id) override;
     bool SetUpFromType21Exemplar(cIKWUnknown* kind, Uint32 id) override;
-    cIVYRBuildingOccupant* PlaceBuildingForRequest(const sVYRDevelopmentSiteRequest& request) override;
+    cIVYRBuildingOccupant*
+    PlaceBuildingForRequest(const sVYRDevelopmentSiteRequest& request) override;
     // The building exemplar the parent of the occupant's property set, and its size the box.
     bool SetUpFromBuildingExemplar(cIVYRBuildingOccupant* building, Uint32 id);
 
@@ -112,7 +113,8 @@ public:
     const sVYRBuildingRecord& GetBuildingRecord(Uint32 id) override;
     const sVYRBuildingRecord* FindBuildingRecord(Uint32 id) const override;
     // No building of the data carries a reward record.
-    bool FindBuildingRewardRecord(Uint32, Uint32 (&)[3]) const override { return false; }
+    bool FindBuildingRewardRecord(Uint32 key, Uint32 (&record)[3]) const override;
+    bool FindRewardRecord(Uint32 guid, Uint32 (&record)[3]) const override;
     cIVYRZurGridUint8* GetBuildingGrid() const override { return mpBuildingGrid; }
     // A type's developed amount is the population its growth developer's tracts hold, the one
     // signed grid a developer keeps of what stands on its cells.

@@ -2,7 +2,6 @@
 
 #include "app/VYRAppMessages.h"
 #include "city/VYRCityGlobals.h"
-#include "city/cIVYRCity.h"
 #include "city/cIVYRLot.h"
 #include "city/cIVYROccupant.h"
 #include "city/cIVYRPropManager.h"
@@ -223,7 +222,6 @@ void cVYRSeaportDeveloper::_UpdatePortUsage()
         return;
     mbCheckPending = false;
     auto* props = VYRGetCachedCitySubsystemAs<cIVYRPropManager>(kVYRSubsystemPropManager);
-    const cIVYRCity* city = VYRGetCity();
     bool lacking = false;
     for (const auto& record : GetPorts())
     {
@@ -231,18 +229,10 @@ void cVYRSeaportDeveloper::_UpdatePortUsage()
         if (!lot || HasSeaAccess(lot))
             continue;
         lacking = true;
-        if (!props || !city)
-            continue;
-        Sint32 x1 = 0;
-        Sint32 z1 = 0;
-        Sint32 x2 = 0;
-        Sint32 z2 = 0;
-        lot->GetCellRect(x1, z1, x2, z2);
-        Float32 rect[4] = {0, 0, 0, 0};
-        city->CellToWorld(x1, z1, rect[0], rect[1]);
-        city->CellToWorld(x2 + 1, z2 + 1, rect[2], rect[3]);
+        // The marker stands on the lot, one of the props its configuration places.
         cVYROccupantRefList found;
-        props->GetPropsInRect(found, rect);
+        if (!props || !props->GetLotProps(found, lot))
+            continue;
         for (const auto& prop : found)
         {
             const cIKWPropertyHolder* set = prop->GetPropertyHolder();

@@ -956,9 +956,11 @@ bool cVYRResidentialService::GetBuildingInfo(cIVYROccupant* building, sVYRServic
     const bool lineA = _FindItem(building, mKind.lineA, item);
     info.lineAValue = lineA ? item.fraction : 1.0f;
     info.lineAId = lineA ? item.lineItemId : 0;
+    info.lineACost = lineA ? item.cost : 0;
     const bool lineB = _FindItem(building, mKind.lineB, item);
     info.lineBValue = lineB ? item.fraction : 1.0f;
     info.lineBId = lineB ? item.lineItemId : 0;
+    info.lineBCost = lineB ? item.cost : 0;
     // A health building answers only with its first budget line.
     return lineA || mKind.school;
 }

@@ -1,9 +1,14 @@
 // The data set's advice triggers as the advisors judge them against the figures they publish:
 // homes that lack jobs, a city that spends more than it earns, homes left for their commute,
-// each department's warnings of what the city lacks, and a resident's words of her own state.
+// each department's warnings of what the city lacks, a resident's words of her own state, and a
+// cargo dock no ship reaches.
 #include "advisors/advice/cVYRAdvice.h"
+#include "advisors/cVYRAdvisorBase.h"
+#include "city/VYRCityGlobals.h"
+#include "simulation/cIVYRSeaportDeveloper.h"
 #include "tests/advisors/AdvisorTestSupport.h"
 #include "tests/advisors/AdvisorViewStandIn.h"
+#include "tests/city/FakeSimulator.h"
 
 #include <fstream>
 #include <iterator>
@@ -300,4 +305,44 @@ TEST_F(DataSetAdvice, AResidentsAdviceFollowsHerJobAndHerHome)
         EXPECT_EQ(outOfWork->EvaluateTrigger(), c.outOfWork) << c.table;
         EXPECT_EQ(noPower->EvaluateTrigger(), c.noPower) << c.table;
     }
+}
+
+namespace
+{
+
+// The planning advisor's figures are the test's own.
+class cPlanningAdvisor final : public cVYRAdvisorBase
+{
+public:
+    bool UpdateVariables() override { return true; }
+};
+
+} // namespace
+
+// The seaport developer's word that a cargo dock reaches no sea brings the planning advisor's
+// advice of it at the advisor's next step, and no other event does.
+TEST_F(DataSetAdvice, ADockNoShipReachesIsToldByThePlanningAdvisor)
+{
+    cFakeSimulator simulator;
+    simulator.date.SetDate(3, 1, 2001);
+    simulator.day = simulator.date.GetDayNumber();
+    gVYRCachedCitySubsystems[kVYRSubsystemSimulator] = &simulator;
+    ASSERT_TRUE(Run("game = {}"));
+    cKWRefPtr<cPlanningAdvisor> planning(new cPlanningAdvisor());
+    ASSERT_TRUE(planning->Init(1));
+    const auto shown = [&]
+    {
+        for (const auto& [advice, index] : planning->GetActiveAdvice())
+            if (advice->GetGUID() == 0x7a0d0040)
+                return true;
+        return false;
+    };
+    system->FireAdviceEvent(kVYRMessageSeaportBadLocation + 1, nullptr);
+    planning->OnAdvisorTick(0);
+    EXPECT_FALSE(shown()) << "another event";
+    system->FireAdviceEvent(kVYRMessageSeaportBadLocation, nullptr);
+    planning->OnAdvisorTick(0);
+    EXPECT_TRUE(shown());
+    planning->Shutdown();
+    gVYRCachedCitySubsystems[kVYRSubsystemSimulator] = nullptr;
 }

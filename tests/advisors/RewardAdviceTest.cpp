@@ -1,5 +1,9 @@
 #include "advisors/advice/cVYRRewardAdvice.h"
 #include "city/VYRCityGlobals.h"
+#include "resdb/KWPropertyFunctions.h"
+#include "resdb/cKWPropertyHolder.h"
+#include "simulation/development/cVYRBuildingCatalogue.h"
+#include "simulation/development/cVYRBuildingDevelopmentSimulator.h"
 #include "tests/advisors/AdvisorTestSupport.h"
 
 #include <optional>
@@ -100,6 +104,54 @@ TEST_F(RewardAdvice, AMissingEntryLeavesTheRecordAlone)
     EXPECT_FALSE(advice->EvaluateTrigger());
     EXPECT_TRUE(civic.records.empty());
     EXPECT_EQ(system->GetContextAdvice(), nullptr);
+}
+
+// The first answer 1 names the reward building in the advice's subject: its price and its
+// monthly cost, as the building development simulator keeps them for the reward's GUID (the
+// building's own id). A building the advice does not unlock, and a GUID of no building, give
+// the subject no figures.
+TEST_F(RewardAdvice, TheFiredAdvicesSubjectCarriesTheRewardBuildingsPriceAndUpkeep)
+{
+    cVYRBuildingCatalogue& catalogue = cVYRBuildingCatalogue::Get();
+    catalogue.Clear();
+    const auto building = [](bool reward)
+    {
+        cKWRefPtr<cKWPropertyHolder> exemplar(new cKWPropertyHolder());
+        SetPropertyBool(exemplar, 0xea3209f8, reward);
+        SetPropertySint64(exemplar, 0x49cac341, 2500);
+        SetPropertySint64Array(exemplar, 0xea54d286, {30, 12});
+        return exemplar;
+    };
+    catalogue.RegisterBuilding(0x5a4e7a01, {0x6534284a, 0x5a4e0001, 0x5a4e7a01}, building(true));
+    catalogue.RegisterBuilding(0x5a4e7a02, {0x6534284a, 0x5a4e0001, 0x5a4e7a02}, building(false));
+    cKWRefPtr<cVYRBuildingDevelopmentSimulator> development(new cVYRBuildingDevelopmentSimulator());
+    gVYRCachedCitySubsystems[kVYRSubsystemBuildingDevelopmentSimulator] = development.get();
+    const struct
+    {
+        Uint32 guid;
+        Uint32 price, upkeep;
+    } cases[] = {{0x5a4e7a01, 2500, 42}, {0x5a4e7a02, 0, 0}, {0x5a4e7a03, 0, 0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.guid);
+        civic.records.clear();
+        ASSERT_TRUE(Run("advices = { {guid = " + std::to_string(c.guid) +
+                        ", title = 't', condition = function () return 1 end} }"));
+        cKWRefPtr<cVYRRewardAdvice> advice(new cVYRRewardAdvice());
+        ASSERT_TRUE(advice->Load(1));
+        ASSERT_TRUE(advice->EvaluateTrigger());
+        cIVYRAdviceSubject* subject = advice->GetSubject();
+        ASSERT_NE(subject, nullptr);
+        EXPECT_EQ(subject->GetValue1(), c.price);
+        EXPECT_EQ(subject->GetValue2(), c.upkeep);
+        advice->Shutdown();
+    }
+    Uint32 record[3] = {};
+    EXPECT_TRUE(development->FindBuildingRewardRecord(0x5a4e7a01, record));
+    EXPECT_EQ(record[2], 0x5a4e7a01u) << "the advice that offers the building";
+    EXPECT_FALSE(development->FindBuildingRewardRecord(0x5a4e7a02, record));
+    gVYRCachedCitySubsystems[kVYRSubsystemBuildingDevelopmentSimulator] = nullptr;
+    catalogue.Clear();
 }
 
 } // namespace

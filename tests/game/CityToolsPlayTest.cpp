@@ -61,7 +61,8 @@ TEST(PlayTest, AScriptLaysARoadAndZonesABlockInItsCity)
     sCityPlay& play = BuildPlay();
     SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.screenRead) << "no screenshot\n" << play.log;
-    EXPECT_EQ(play.snapshots, std::vector<std::string>{"built_0_0_paid_0_0_20_12_2.bmp"}) << play.log;
+    EXPECT_EQ(play.snapshots, std::vector<std::string>{"built_0_0_paid_0_0_20_12_2.bmp"})
+        << play.log;
     // The view still shows the city's ground: centred on a cell near the city's edge, the ground
     // lies from the middle down, and the screen above it lies beyond the city.
     EXPECT_TRUE(Grassy(play.screen.At(320, 260))) << std::hex << play.screen.At(320, 260);
@@ -121,7 +122,7 @@ const sGameRunResult& DezoneRun()
                    std::to_string(kPlayMayorX) + " " + std::to_string(kPlayMayorY) +
                    "; sleep 0.5; xdotool click 1\n"
                    "look before\n" +
-                   ClickAt(104, 359) +
+                   ClickAt(31, 375) +
                    "xdotool mousemove 150 110; sleep 0.5; xdotool mousedown 1; sleep 0.3\n"
                    "xdotool mousemove 300 200; sleep 0.3; xdotool mousemove 450 280; sleep 0.5\n"
                    "xdotool mouseup 1\n"
@@ -152,7 +153,7 @@ TEST(PlayTest, TheMayorPanelsDezoneButtonTakesTheZoneOffTheDraggedCells)
     sScreen after;
     ASSERT_NO_FATAL_FAILURE(ReadShots(result, {{"before", &before}, {"after", &after}}));
     // The Mayor panel is open, its fill beside its buttons.
-    EXPECT_EQ(before.At(150, 384), kPlayPanelFill) << std::hex << before.At(150, 384);
+    EXPECT_EQ(before.At(kPlayMayorPanelPoint.first, kPlayMayorPanelPoint.second), kPlayPanelFill);
     // Twenty-one by four cells of zone, two by two pixels each on the minimap.
     const size_t zoned = MinimapZonePixels(before);
     EXPECT_GT(zoned, 250u);
@@ -196,7 +197,7 @@ sPlayMenuBalloon PlayMenuBalloon(const sScreen& shot, Uint32 left, Uint32 top, U
 // The homes menu's hovered first button shows its green icon.
 bool HomesIconGreen(const sScreen& menu)
 {
-    const Uint32 button = menu.At(324, 270);
+    const Uint32 button = menu.At(223, 267);
     return static_cast<int>(button >> 8 & 0xff) > static_cast<int>(button >> 16 & 0xff) + 40;
 }
 
@@ -222,8 +223,8 @@ const sGameRunResult& HomesMenuRun()
                    std::to_string(kPlayMayorX) + " " + std::to_string(kPlayMayorY) +
                    "; sleep 0.5; xdotool click 1\n"
                    "look before\n" +
-                   ClickAt(249, 322) +
-                   "xdotool mousemove 320 268; sleep 0.3; xdotool mousemove 324 270\n"
+                   ClickAt(143, 318) +
+                   "xdotool mousemove 219 264; sleep 0.3; xdotool mousemove 223 267\n"
                    "look menu\n"
                    "xdotool click 1; sleep 1\n"
                    "xdotool mousemove 150 110; sleep 0.5; xdotool mousedown 1; sleep 0.3\n"
@@ -237,7 +238,7 @@ const sGameRunResult& HomesMenuRun()
                  [](const sScreen& shot) { return HomesIconGreen(shot); }, 0),
              LookAbove(
                  "pixels of the balloon beside the menu",
-                 [](const sScreen& shot) { return PlayMenuBalloon(shot, 352, 200, 640, 320).fill; },
+                 [](const sScreen& shot) { return PlayMenuBalloon(shot, 251, 200, 640, 320).fill; },
                  1500)});
         run.looks["after"] =
             LookAboveSince("before", "changed pixels of the minimap", MinimapChangedPixels, 40);
@@ -263,7 +264,7 @@ TEST(PlayTest, TheHomesMenusFirstItemZonesTheDraggedCellsBesideTheRoad)
     ASSERT_NO_FATAL_FAILURE(
         ReadShots(result, {{"before", &before}, {"menu", &menu}, {"after", &after}}));
     // The hovered first button shows its green icon.
-    EXPECT_TRUE(HomesIconGreen(menu)) << Hex(menu.At(324, 270));
+    EXPECT_TRUE(HomesIconGreen(menu)) << Hex(menu.At(223, 267));
     // The minimap had no zone before and shows the dragged cells' zone after.
     EXPECT_GT(MinimapChangedPixels(after, before), 40u);
     ExpectCleanRun(log, errors);
@@ -278,12 +279,12 @@ TEST(PlayTest, TheHomesMenusHoveredButtonIsNamedInABalloonBesideTheMenu)
     sScreen before;
     sScreen menu;
     ASSERT_NO_FATAL_FAILURE(ReadShots(result, {{"before", &before}, {"menu", &menu}}));
-    // The menu's column ends left of x 352; the balloon's body is sought right of it, level
+    // The menu's column ends left of x 252; the balloon's body is sought right of it, level
     // with the hovered first button.
-    EXPECT_EQ(PlayMenuBalloon(before, 352, 200, 640, 320).fill, 0u);
-    const sPlayMenuBalloon balloon = PlayMenuBalloon(menu, 352, 200, 640, 320);
+    EXPECT_EQ(PlayMenuBalloon(before, 252, 200, 640, 320).fill, 0u);
+    const sPlayMenuBalloon balloon = PlayMenuBalloon(menu, 252, 200, 640, 320);
     ASSERT_GT(balloon.fill, 1500u) << "no balloon beside the menu";
-    EXPECT_LT(balloon.left, 380u) << "the balloon starts beside the column";
+    EXPECT_LT(balloon.left, 280u) << "the balloon starts beside the column";
     EXPECT_LE(balloon.top, 270u);
     EXPECT_GE(balloon.bottom, 270u) << "level with the hovered button";
     EXPECT_GT(PlayDarkPixels(menu, balloon.left, balloon.top, balloon.right, balloon.bottom), 60u)
@@ -385,8 +386,8 @@ const sGameRunResult& PlopTipRun()
                    std::to_string(kPlayMayorX) + " " + std::to_string(kPlayMayorY) +
                    "; sleep 0.5; xdotool click 1\n"
                    "look panel\n" +
-                   ClickAt(127, 383) +
-                   "xdotool mousemove 200 372; sleep 0.3; xdotool mousemove 204 378; sleep 1\n"
+                   ClickAt(143, 394) +
+                   "xdotool mousemove 214 390; sleep 0.3; xdotool mousemove 218 396; sleep 1\n"
                    "xdotool click 1; sleep 1\n"
                    "xdotool mousemove 50 70; sleep 0.3; xdotool mousemove 40 60\n"
                    "look outside\n"
@@ -663,8 +664,15 @@ namespace
 // The power menu's hovered plant button shows the plant's orange icon.
 bool PlantIconOrange(const sScreen& menu)
 {
-    const Uint32 button = menu.At(204, 378);
-    return static_cast<int>(button >> 16 & 0xff) > static_cast<int>(button & 0xff) + 60;
+    // The plant drawn on its icon, whose walls are of brick.
+    for (Uint32 y = 378; y < 414; ++y)
+        for (Uint32 x = 200; x < 236; ++x)
+        {
+            const Uint32 pixel = menu.At(x, y);
+            if (static_cast<int>(pixel >> 16 & 0xff) > static_cast<int>(pixel & 0xff) + 60)
+                return true;
+        }
+    return false;
 }
 
 // The tan of the plant's box where the view showed grass and road before (whose yellow marks
@@ -708,8 +716,8 @@ const sGameRunResult& PowerMenuRun()
                    "; sleep 0.5; xdotool click 1; sleep 0.5\n"
                    "xdotool mousemove 400 455\n"
                    "look before\n" +
-                   ClickAt(127, 383) +
-                   "xdotool mousemove 200 372; sleep 0.3; xdotool mousemove 204 378\n"
+                   ClickAt(143, 394) +
+                   "xdotool mousemove 214 390; sleep 0.3; xdotool mousemove 218 396\n"
                    "look menu\n"
                    "xdotool click 1; sleep 1\n"
                    "xdotool mousemove 290 235; sleep 0.3; xdotool mousemove 300 240; sleep 1\n"
@@ -723,7 +731,7 @@ const sGameRunResult& PowerMenuRun()
                  [](const sScreen& shot) { return PlantIconOrange(shot); }, 0),
              LookAbove(
                  "pixels of the balloon beside the menu",
-                 [](const sScreen& shot) { return PlayMenuBalloon(shot, 230, 300, 640, 430).fill; },
+                 [](const sScreen& shot) { return PlayMenuBalloon(shot, 250, 300, 640, 430).fill; },
                  3000)});
         run.looks["after"] = LookAll(
             {LookAboveSince("before", "pixels of the plant's box beside the road", NewPlantBox,
@@ -752,17 +760,16 @@ TEST(PlayTest, ThePowerMenuListsThePlantsCheaperFirstAndPlacesThePickedOneByMous
     ASSERT_NO_FATAL_FAILURE(
         ReadShots(result, {{"before", &before}, {"menu", &menu}, {"after", &after}}));
     // The hovered button shows the plant's orange icon.
-    const Uint32 button = menu.At(204, 378);
-    EXPECT_TRUE(PlantIconOrange(menu)) << Hex(button);
-    // Cheaper first: one row above it stands the small plant, whose icon is redder than the
-    // dearer plant's yellow-orange.
-    const auto redOverGreen = [&](Uint32 y)
+    EXPECT_TRUE(PlantIconOrange(menu));
+    // Cheaper first: one row above it stands the small plant, drawn smaller on its icon than
+    // the dearer plant.
+    const auto brick = [&](Uint32 top)
     {
-        const Uint32 pixel = menu.At(204, y);
-        return static_cast<int>(pixel >> 16 & 0xff) - static_cast<int>(pixel >> 8 & 0xff);
+        return CountPixels(menu, 200, top, 236, top + 36,
+                           [](Uint32 r, Uint32, Uint32 b) { return r > b + 60; });
     };
-    EXPECT_GT(redOverGreen(378 - 49), 60) << Hex(menu.At(204, 378 - 49));
-    EXPECT_LT(redOverGreen(378), 60) << Hex(button);
+    EXPECT_GT(brick(378 - 49), 20u) << "the small plant";
+    EXPECT_LT(brick(378 - 49), brick(378)) << "the dearer plant's the larger";
     // The plant's box stands where the view showed grass and road before (whose yellow marks
     // pass for tan too).
     EXPECT_GT(NewPlantBox(after, before), 3000u) << "no plant stands beside the road";
@@ -783,13 +790,13 @@ TEST(PlayTest, ThePowerMenusHoveredPlantIsNamedWithItsCostInABalloon)
     sScreen before;
     sScreen menu;
     ASSERT_NO_FATAL_FAILURE(ReadShots(result, {{"before", &before}, {"menu", &menu}}));
-    // The column ends left of x 230; the hovered second button is at y 378.
-    EXPECT_EQ(PlayMenuBalloon(before, 230, 300, 640, 430).fill, 0u);
-    const sPlayMenuBalloon balloon = PlayMenuBalloon(menu, 230, 300, 640, 430);
+    // The column ends left of x 250; the hovered third button is at y 396.
+    EXPECT_EQ(PlayMenuBalloon(before, 250, 300, 640, 430).fill, 0u);
+    const sPlayMenuBalloon balloon = PlayMenuBalloon(menu, 250, 300, 640, 430);
     ASSERT_GT(balloon.fill, 3000u) << "no balloon beside the menu";
-    EXPECT_LT(balloon.left, 260u) << "the balloon starts beside the column";
-    EXPECT_LE(balloon.top, 378u);
-    EXPECT_GE(balloon.bottom, 378u) << "level with the hovered button";
+    EXPECT_LT(balloon.left, 280u) << "the balloon starts beside the column";
+    EXPECT_LE(balloon.top, 396u);
+    EXPECT_GE(balloon.bottom, 396u) << "level with the hovered button";
     EXPECT_GT(balloon.right - balloon.left, 180u) << "the title and the description";
     EXPECT_GT(balloon.bottom - balloon.top, 22u) << "two lines";
     EXPECT_GT(PlayDarkPixels(menu, balloon.left, balloon.top, balloon.right, balloon.bottom), 150u)
@@ -942,7 +949,7 @@ namespace
 // The pixels of the Plants menu's column above its button that differ from the earlier shot's.
 size_t PlantsMenuColumnChanged(const sScreen& shot, const sScreen& before)
 {
-    return PlayChangedPixels(shot, before, 176, 290, 228, 427);
+    return PlayChangedPixels(shot, before, 192, 280, 244, 427);
 }
 
 // The Plants menu's plant is picked (the menu closes), the Power button then starts the
@@ -955,7 +962,8 @@ const sGameRunResult& PlantsMenuAgainRun()
                      .environment = kPlayQuietEnvironment,
                      .pointer = true};
         run.lua = RoadSideCityLua() + PlayReadyLua();
-        const auto click = [](Uint32 x, Uint32 y) {
+        const auto click = [](Uint32 x, Uint32 y)
+        {
             return "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
                    "; sleep 0.5; xdotool click 1; sleep 1\n";
         };
@@ -964,16 +972,16 @@ const sGameRunResult& PlantsMenuAgainRun()
                    click(kPlayMayorX, kPlayMayorY) +
                    "xdotool mousemove 400 455\n"
                    "look before\n" +
-                   click(127, 383) + click(204, 378) + "look picked\n" + click(168, 359) +
-                   click(127, 383) + "look again\n" + click(300, 240) +
+                   click(143, 394) + click(218, 396) + "look picked\n" + click(31, 394) +
+                   click(143, 394) + "look again\n" + click(300, 240) +
                    "xdotool mousemove 400 455\n"
                    "look after\n" +
                    // The menu is still open: a press on its button, under the menu's
                    // pointer, closes it, and the next opens it again.
-                   click(127, 383) +
+                   click(143, 394) +
                    "xdotool mousemove 400 455\n"
                    "look shut\n" +
-                   click(127, 383) +
+                   click(143, 394) +
                    "xdotool mousemove 400 455\n"
                    "look reopened\n";
         const tPlayLook open = LookAboveSince("before", "changed pixels of the menu's column",
@@ -1313,9 +1321,9 @@ TEST(PlayTest, TheGroundBrushesRaiseLevelAndLowerTheGroundWhileHeld)
         std::pair<double, double> out{1e9, -1.0};
         for (const auto& vertex : kPlayBrushVertices)
         {
-            const std::string reply = ReadAll(folder / (std::string(stage) + "_" +
-                                                        std::to_string(vertex[0]) + "_" +
-                                                        std::to_string(vertex[1]) + ".txt"));
+            const std::string reply =
+                ReadAll(folder / (std::string(stage) + "_" + std::to_string(vertex[0]) + "_" +
+                                  std::to_string(vertex[1]) + ".txt"));
             if (reply.rfind("0 ", 0) != 0)
                 return std::pair<double, double>{-1.0, -1.0};
             const double height = std::atof(reply.c_str() + 2);
@@ -1323,8 +1331,8 @@ TEST(PlayTest, TheGroundBrushesRaiseLevelAndLowerTheGroundWhileHeld)
         }
         return out;
     };
-    const auto flat = heights("flat"), raised = heights("raised"),
-               levelled = heights("levelled"), lowered = heights("lowered");
+    const auto flat = heights("flat"), raised = heights("raised"), levelled = heights("levelled"),
+               lowered = heights("lowered");
     ASSERT_GT(flat.first, 0.0) << result.log;
     EXPECT_EQ(flat.first, flat.second) << "the new city's ground is flat";
     EXPECT_GT(raised.second, flat.second + 20.0) << "the raise brush";
@@ -1847,8 +1855,8 @@ const sGameRunResult& StreetDragRun()
                    "; sleep 0.5; xdotool click 1; sleep 0.5\n"
                    "xdotool mousemove 400 455\n"
                    "look before\n" +
-                   ClickAt(250, 409) +
-                   "xdotool mousemove 320 405; sleep 0.3; xdotool mousemove 324 411; sleep 1\n"
+                   ClickAt(143, 375) +
+                   "xdotool mousemove 219 371; sleep 0.3; xdotool mousemove 223 377; sleep 1\n"
                    "xdotool click 1; sleep 1\n"
                    "xdotool mousemove 290 115; sleep 0.3; xdotool mousemove 300 120; sleep 0.5\n"
                    "xdotool mousedown 1; sleep 0.3\n"
@@ -1859,8 +1867,8 @@ const sGameRunResult& StreetDragRun()
                    "look after\n"
                    "touch \"$folder/count.go\"\n"
                    "wait_file 'pieces_*.bmp'\n" +
-                   ClickAt(127, 383) +
-                   "xdotool mousemove 200 276; sleep 0.3; xdotool mousemove 204 281; sleep 1\n"
+                   ClickAt(143, 394) +
+                   "xdotool mousemove 214 287; sleep 0.3; xdotool mousemove 218 292; sleep 1\n"
                    "xdotool click 1; sleep 1\n"
                    "xdotool mousemove 290 232; sleep 0.3; xdotool mousemove 300 235; sleep 0.5\n"
                    "xdotool mousedown 1; sleep 0.3\n"
@@ -2016,12 +2024,12 @@ const sGameRunResult& PipeDragRun()
                    "; sleep 0.5; xdotool click 1; sleep 0.5\n"
                    "xdotool mousemove 400 455\n"
                    "look before\n"
-                   "xdotool mousemove 177 382; sleep 0.5; xdotool click 1; sleep 1\n"
+                   "xdotool mousemove 143 413; sleep 0.5; xdotool click 1; sleep 1\n"
                    // The pipe's row of the menu, by its blue icon among the water buildings.
                    "shoot listed\n"
-                   "row=$(icon_row listed 254 90c8f0 3070b0)\n"
+                   "row=$(icon_row listed 225 90c8f0 3070b0)\n"
                    "row=${row:-330}\n"
-                   "xdotool mousemove 250 $((row - 5)); sleep 0.3; xdotool mousemove 254 $row\n"
+                   "xdotool mousemove 221 $((row - 5)); sleep 0.3; xdotool mousemove 225 $row\n"
                    "sleep 1\n"
                    "xdotool click 1; sleep 1\n"
                    "xdotool mousemove 290 115; sleep 0.3; xdotool mousemove 300 120; sleep 0.5\n"

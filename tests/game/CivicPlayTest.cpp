@@ -1,6 +1,7 @@
-// Plays the Mayor panel's building menus and the city buildings they place: each menu opens from
-// its button with its buildings' icons, and the police and fire buildings of the tables, placed
-// in a founded city, are seen by their simulators on the data maps.
+// Plays the Mayor panel's building menus and the city buildings they place: each menu opens
+// beside its button with its buildings' icons, a landmark may stand once, and the buildings of
+// the tables, placed in a founded city, are seen by their simulators and show what they do and
+// cost in their query windows.
 
 #include "resdb/cKWDBSegmentPackedFile.h"
 #include "tests/game/PlaySteps.h"
@@ -9,10 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <mutex>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,149 +26,347 @@ using namespace play;
 namespace
 {
 
-// The Mayor panel rests on the control bar, its top at 306 on the screen 480 high, 120 high; its
-// building-menu buttons stand in three columns at its right, 58 pixels apart, five to a column
-// 23 pixels apart.
-constexpr Uint32 kPanelTop = 306, kPanelBottom = kPanelTop + 120;
+// The Mayor panel rests on the control bar at the screen's bottom left, 470 wide and 120 high;
+// its buttons are those of its layout, placed from the panel's top left corner. The corner a
+// shot shows it at: the first pixel of its fill along a row through it and down its left
+// edge; and where a screen of the height shows it.
+constexpr Uint32 kPanelWidth = 470, kPanelHeight = 120;
 
+struct sPanelOrigin
+{
+    Uint32 left, top;
+};
+
+sPanelOrigin ExpectedPanel(Uint32 screenHeight)
+{
+    return {6, screenHeight - 172};
+}
+
+sPanelOrigin PanelOrigin(const sScreen& shot)
+{
+    sPanelOrigin origin = ExpectedPanel(shot.height);
+    for (Uint32 x = 0; x < 40; ++x)
+        if (shot.At(x, shot.height - 100) == kPlayPanelFill)
+        {
+            origin.left = x;
+            break;
+        }
+    for (Uint32 y = shot.height - 200; y < shot.height - 100; ++y)
+        if (shot.At(origin.left + 1, y) == kPlayPanelFill)
+        {
+            origin.top = y;
+            break;
+        }
+    return origin;
+}
+
+// A button of the Mayor panel, its rectangle [left, right) x [top, bottom) on the panel.
+struct sPanelButton
+{
+    Uint32 id = 0;
+    Uint32 left = 0, top = 0, right = 0, bottom = 0;
+    bool enabled = true;
+    Uint32 CentreX(sPanelOrigin origin) const { return origin.left + (left + right) / 2; }
+    Uint32 CentreY(sPanelOrigin origin) const { return origin.top + (top + bottom) / 2; }
+};
+
+// The panel's buttons, as its layout gives them.
+const std::vector<sPanelButton>& PanelButtons()
+{
+    static const std::vector<sPanelButton> buttons = []
+    {
+        std::vector<sPanelButton> read;
+        std::istringstream in(ReadAll(VH_SOURCE_DIR "/data/layouts/city-mayor-panel.txt"));
+        for (std::string line; std::getline(in, line);)
+        {
+            sPanelButton button;
+            if (std::sscanf(line.c_str(), "<LEGACY clsid=KWWinBtn id=%i area=(%u,%u,%u,%u)",
+                            &button.id, &button.left, &button.top, &button.right,
+                            &button.bottom) != 5)
+                continue;
+            button.enabled = line.find("winflag_enabled=no") == std::string::npos;
+            read.push_back(button);
+        }
+        return read;
+    }();
+    return buttons;
+}
+
+const sPanelButton& PanelButton(Uint32 id)
+{
+    static const sPanelButton none;
+    for (const sPanelButton& button : PanelButtons())
+        if (button.id == id)
+            return button;
+    ADD_FAILURE() << "no button " << Hex(id) << " in the Mayor panel's layout";
+    return none;
+}
+
+// The buttons whose menus list what may be built or zoned, and those greyed because nothing is
+// there to build: the subway, the highways and the others.
 struct sMenuButton
 {
-    const char* id;
-    Uint32 row, column;
-    // The top colour of the icon of a building the menu lists; 0 for the rewards menu, whose
-    // building the reward's own test looks at.
-    Uint32 icon;
+    const char* name;
+    Uint32 id;
 };
-
-// The mayor's house's icon, and its grey where the menu cannot offer it yet.
-constexpr Uint32 kHouseColour = 0xe8d8b8, kHouseGrey = 0xd9d9d9;
-
 constexpr sMenuButton kMenus[] = {
-    {"police", 0, 0, 0x4060c0},    {"fire", 1, 0, 0xd04030},     {"health", 2, 0, 0xe0e8f0},
-    {"parks", 3, 0, 0x5aa84a},     {"garbage", 4, 0, 0x9a8a7a},  {"transit", 0, 1, 0xe0c040},
-    {"subway", 1, 1, 0x7080a0},    {"airports", 3, 1, 0xb0b8c0}, {"seaports", 4, 1, 0x708898},
-    {"landmarks", 0, 2, 0xd8c8a0}, {"rewards", 1, 2, 0},
+    {"police", 0x37},          {"fire", 0x38},
+    {"health", 0x89dd5405},    {"parks", 3},
+    {"garbage", 0x40},         {"transit", 0x29},
+    {"airports", 0xe99234b3},  {"seaports", 0xa99234a6},
+    {"landmarks", 0x09930709}, {"rewards", 0x34},
+    {"plants", 0x35},          {"water", 0x39},
+    {"schools", 0x42},         {"homes", 0x29920899},
+    {"shops", 0xa998af42},     {"works", 0xc998af00},
+    {"roads", 0x2b730c5b},
 };
+constexpr sMenuButton kGreyedMenus[] = {
+    {"subway", 0x299237bf}, {"highways", 0x31}, {"others", 0x2b79e398}};
 
-// The buttons whose menus the data set has nothing for, greyed: the highways and the others.
-constexpr sMenuButton kGreyedMenus[] = {{"highways", 2, 1, 0}, {"others", 2, 2, 0}};
-
-// The fill of every menu's frame.
-constexpr Uint32 kMenuFrameFill = 0xd8dccc;
-
-std::pair<Uint32, Uint32> ButtonCentre(const sMenuButton& button)
+// The control bar's Mayor button, 30 above the screen's bottom.
+std::pair<Uint32, Uint32> MayorTab(Uint32 screenHeight)
 {
-    return {319 + 58 * button.column, kPanelTop + 14 + 23 * button.row};
+    return {kPlayMayorX, screenHeight - 30};
+}
+
+std::pair<Uint32, Uint32> ButtonPoint(const sPanelButton& button, sPanelOrigin origin)
+{
+    return {button.CentreX(origin), button.CentreY(origin)};
+}
+
+// Where a menu's frame shows the column of its items: from 53 to 97 right of the middle of the
+// button that opened it; and the middle of its first item, which the frame centres on the
+// button as far as the arrows above and below the items, the screen's top and the control bar
+// let it.
+struct sMenuColumn
+{
+    Uint32 left, right;
+};
+sMenuColumn MenuColumn(const sPanelButton& button, sPanelOrigin origin)
+{
+    return {button.CentreX(origin) + 53, button.CentreX(origin) + 97};
+}
+std::pair<Uint32, Uint32> FirstItem(const sPanelButton& button, sPanelOrigin origin, int items)
+{
+    const int rows = std::clamp(items, 1, 8);
+    const int list = rows * 49 - 5, high = std::max(53, list) + 50;
+    const int anchor = static_cast<int>(button.CentreY(origin)) - 29;
+    int top = anchor + 26 - high / 2;
+    top = std::max(top, 10);
+    top = std::min(top, static_cast<int>(origin.top + kPanelHeight) - 10 - high);
+    top = std::min(top, anchor - 25);
+    top = std::max(top, anchor + 53 - high + 25);
+    return {button.CentreX(origin) + 75, static_cast<Uint32>(top + (high - list) / 2 + 22)};
+}
+
+// The pixels of the screen's rectangle that differ from the earlier shot's.
+size_t Changed(const sScreen& shot, const sScreen& before, Uint32 left, Uint32 top, Uint32 right,
+               Uint32 bottom)
+{
+    return PlayChangedPixels(shot, before, left, top, right, bottom);
+}
+
+// The fill of every menu frame's arrows and of the strip between its items.
+constexpr Uint32 kMenuFrameFace = 0xd8dccc;
+
+// The pixels of the menu frame's face in the column of the button's menu, over the height the
+// panel and the view above it take.
+size_t FrameFace(const sScreen& shot, const sPanelButton& button)
+{
+    const sPanelOrigin origin = PanelOrigin(shot);
+    const sMenuColumn column = MenuColumn(button, origin);
+    return PixelsNear(shot, column.left - 4, 10, column.right + 4, origin.top + kPanelHeight,
+                      kMenuFrameFace);
+}
+
+// The pixels of the icon of a menu's only item, 44 square, that are of some colour, not grey.
+size_t ColouredIcon(const sScreen& shot, const sPanelButton& button)
+{
+    const auto [x, y] = FirstItem(button, PanelOrigin(shot), 1);
+    return CountPixels(shot, x - 22, y - 22, x + 22, y + 22,
+                       [](Uint32 r, Uint32 g, Uint32 b) {
+                           return std::max({r, g, b}) - std::min({r, g, b}) > 12;
+                       });
 }
 
 // The Mayor tab, then each menu's button: a shot with its menu open, and a second click on the
-// button that closes it again.
-const sGameRunResult& MenusRun()
+// button that closes it again; each greyed button's click, which opens nothing. On the larger
+// screen, the landmarks menu's clock tower is then placed beside the road by mouse, its menu
+// opened again, the tower bulldozed and its menu opened once more.
+struct sMenusRun
 {
-    static const sGameRunResult result = []
-    {
-        sGameRun run{.folderName = "vh-play-civic-menus",
-                     .environment = kPlayQuietEnvironment,
-                     .pointer = true};
-        run.lua = EstablishedCityLua() + "vyrapp.TakeSnapshot(\"ready.bmp\", 0, 0, 64, 48)\n";
-        run.body = "wait_file ready.bmp\n"
-                   "sleep 2\n" +
-                   ClickAt(kPlayMayorX, kPlayMayorY, "1.5") +
-                   "xdotool mousemove 400 455; sleep 1\n"
-                   "shoot panel\n";
-        for (const sMenuButton& menu : kMenus)
-            run.body += ClickAt(ButtonCentre(menu), "1.5") + "xdotool mousemove 400 20; sleep 1\n" +
-                        "shoot menu_" + menu.id + "\n" + ClickAt(ButtonCentre(menu), "1") +
-                        "xdotool mousemove 400 20; sleep 1\n" + "shoot closed_" + menu.id + "\n";
-        for (const sMenuButton& menu : kGreyedMenus)
-            run.body += ClickAt(ButtonCentre(menu), "1.5") + "xdotool mousemove 400 20; sleep 1\n" +
-                        "shoot greyed_" + menu.id + "\n";
-        return RunGame(run);
-    }();
-    return result;
-}
-const bool kMenusRunPrefetched = PrefetchPlay([] { MenusRun(); });
+    const char* folder;
+    const char* screen;
+    bool landmark;
+};
+constexpr sMenusRun kMenusRuns[] = {{"vh-play-civic-menus", "1024x768x24", true},
+                                    {"vh-play-civic-menus-wide", "1920x1080x24", false}};
 
-// The colour of an icon's middle row: the icon fades from its colour at the top to half its
-// light at the bottom, 44 rows down, and the menu's frame may cover its first rows.
-Uint32 MiddleRow(Uint32 top)
+sGameRun MenusGameRun(const sMenusRun& menus)
 {
-    Uint32 middle = 0;
-    for (int channel = 16; channel >= 0; channel -= 8)
+    sGameRun run{.folderName = menus.folder,
+                 .environment = kPlayQuietEnvironment,
+                 .pointer = true,
+                 .screen = menus.screen};
+    const Uint32 height = PlayScreenSize(run).second;
+    const Uint32 width = PlayScreenSize(run).first;
+    const sPanelOrigin at = ExpectedPanel(height);
+    // The buildings standing, written whenever their count changes; the script yields a frame
+    // at a time, as a wait of its own would take the mouse.
+    run.lua =
+        EstablishedCityLua() +
+        "vyrapp.PlaceNetwork(\"road\", 10, 31, 50, 31)\n"
+        "vyrapp.SetViewTarget(\"cell\", 30, 33)\n"
+        "vyrapp.Zoom4()\n" +
+        PlayReadyLua() +
+        "local counted, changes = 0, 0\n"
+        "while true do\n"
+        "  local _, n = vyrapp.GetOccupantCount(\"Building\")\n"
+        "  if n ~= counted then counted, changes = n, changes + 1\n"
+        "    io.open(\"buildings_\" .. changes .. \"_\" .. n .. \".txt\", \"w\"):close() end\n"
+        "  coroutine.yield()\n"
+        "end\n";
+    const std::string away = "xdotool mousemove " + std::to_string(width - 60) + " 40\n";
+    run.body = "wait_file ready.bmp\nwait_bar city\npress_until " +
+               std::to_string(MayorTab(height).first) + " " +
+               std::to_string(MayorTab(height).second) + " panel\n" + away + "look panel\n";
+    run.looks["panel"] = LookPixel(
+        {kPlayMayorPanelPoint.first, kPlayMayorPanelPoint.second - 480 + height}, kPlayPanelFill);
+    const auto frameLook = [](const sPanelButton& button, bool open)
     {
-        const Uint32 from = top >> channel & 0xff, to = from >> 1;
-        middle |= (from * 21 + to * 22) / 43 << channel;
+        return [button, open](const sScreen& shot, const fs::path&, std::string& seen)
+        {
+            const size_t face = FrameFace(shot, button);
+            seen = std::to_string(face) + " pixels of a menu frame's face in the menu's column";
+            return open ? face > 300 : face < 30;
+        };
+    };
+    for (const sMenuButton& menu : kMenus)
+    {
+        const sPanelButton& button = PanelButton(menu.id);
+        const std::string name = menu.name;
+        run.body += ClickAt(ButtonPoint(button, at), "") + away + "look menu_" + name + "\n" +
+                    ClickAt(ButtonPoint(button, at), "") + away + "look closed_" + name + "\n";
+        run.looks["menu_" + name] = frameLook(button, true);
+        run.looks["closed_" + name] = frameLook(button, false);
     }
-    return middle;
+    // A greyed button opens no menu, which its click would show by now, a look at the panel
+    // later.
+    for (const sMenuButton& menu : kGreyedMenus)
+    {
+        const sPanelButton& button = PanelButton(menu.id);
+        run.body +=
+            ClickAt(ButtonPoint(button, at), "") + away + "shoot greyed_" + menu.name + "\n";
+    }
+    run.body += ClickAt(ButtonPoint(PanelButton(kMenus[0].id), at), "") + away +
+                "look greyed_after\n" + ClickAt(ButtonPoint(PanelButton(kMenus[0].id), at), "") +
+                away + "look greyed_closed\n";
+    run.looks["greyed_after"] = frameLook(PanelButton(kMenus[0].id), true);
+    run.looks["greyed_closed"] = frameLook(PanelButton(kMenus[0].id), false);
+    if (menus.landmark)
+    {
+        const sPanelButton& landmarks = PanelButton(0x09930709);
+        const sPanelButton& bulldoze = PanelButton(0xe999c820);
+        // The tower's lot, drawn with its front corner under the pointer, lies beside the road
+        // from the point 200 left of the screen's middle and 74 above it, the tower clear of the
+        // menus' columns; the bulldozer's drag runs over the tower.
+        const std::pair<Uint32, Uint32> place = {width / 2 - 200, height / 2 - 74};
+        const std::pair<Uint32, Uint32> from = {place.first - 32, place.second - 70};
+        run.body += ClickAt(ButtonPoint(landmarks, at), "") + away + "look tower_offered\n" +
+                    ClickAt(FirstItem(landmarks, at, 1), "") + ApproachAt(place) +
+                    "xdotool click 1\nwait_file buildings_1_1.txt\n" + away +
+                    ClickAt(ButtonPoint(landmarks, at), "") + away + "look tower_greyed\n" +
+                    ClickAt(ButtonPoint(landmarks, at), "") + away + "look tower_closed\n" +
+                    ClickAt(ButtonPoint(bulldoze, at), "") + ApproachAt(from) +
+                    "xdotool mousedown 1; sleep 0.2\n"
+                    "xdotool mousemove " +
+                    std::to_string(from.first + 60) + " " + std::to_string(from.second + 40) +
+                    "; sleep 0.2\nxdotool mouseup 1\nwait_file buildings_2_0.txt\n" + away +
+                    ClickAt(ButtonPoint(landmarks, at), "") + away + "look tower_offered_again\n";
+        run.looks["tower_offered"] = frameLook(landmarks, true);
+        run.looks["tower_greyed"] = frameLook(landmarks, true);
+        run.looks["tower_closed"] = frameLook(landmarks, false);
+        run.looks["tower_offered_again"] = frameLook(landmarks, true);
+    }
+    return run;
 }
 
-// The pixels of the screen above the control bar of about the icon's middle colour.
-size_t PixelsOf(const sScreen& screen, Uint32 icon)
+const sGameRunResult& MenusRun(size_t which)
 {
-    const Uint32 colour = MiddleRow(icon);
-    size_t count = 0;
-    for (Uint32 y = 0; y < kPanelBottom; ++y)
-        for (Uint32 x = 0; x < 640; ++x)
-            count += NearColour(screen.At(x, y), colour, 6);
-    return count;
+    static std::array<sGameRunResult, std::size(kMenusRuns)> results;
+    static std::array<std::once_flag, std::size(kMenusRuns)> once;
+    std::call_once(once[which],
+                   [which] { results[which] = RunGame(MenusGameRun(kMenusRuns[which])); });
+    return results[which];
 }
-
-// The pixels of the screen above the control bar of the given colour.
-size_t PixelsNear(const sScreen& screen, Uint32 colour)
-{
-    size_t count = 0;
-    for (Uint32 y = 0; y < kPanelBottom; ++y)
-        for (Uint32 x = 0; x < 640; ++x)
-            count += NearColour(screen.At(x, y), colour, 6);
-    return count;
-}
+const bool kMenusRunPrefetched = PrefetchPlay([] { MenusRun(0); });
+const bool kWideMenusRunPrefetched = PrefetchPlay([] { MenusRun(1); });
 
 } // namespace
 
-// Each building-menu button of the Mayor panel opens its menu, whose first icons are those of
-// the buildings of its groups, in their own colours; the second click closes it again.
-TEST(PlayTest, EachBuildingMenuOfTheMayorPanelListsItsBuildings)
+// Each building and zone menu of the Mayor panel opens from its button on a screen of 1024 by
+// 768 and of 1920 by 1080: its frame shows the icons of its items in the column beside the
+// button, while every other button of the panel stays in sight as it was; the second click
+// closes it again. A greyed button opens no menu.
+TEST(PlayTest, EachMenuOfTheMayorPanelOpensBesideItsButtonCoveringNoOtherButton)
 {
-    const sGameRunResult& result = MenusRun();
-    SKIP_UNLESS_PLAYED(result);
-    sScreen panel;
-    ASSERT_NO_FATAL_FAILURE(ReadShots(result, {{"panel", &panel}}));
-    ASSERT_EQ(panel.height, 480u);
-    for (const sMenuButton& menu : kMenus)
+    for (size_t which = 0; which < std::size(kMenusRuns); ++which)
     {
-        SCOPED_TRACE(menu.id);
-        sScreen open, closed;
-        ASSERT_TRUE(open.Read(result.folder / (std::string("menu_") + menu.id + ".ppm")))
-            << result.log;
-        ASSERT_TRUE(closed.Read(result.folder / (std::string("closed_") + menu.id + ".ppm")));
-        if (!menu.icon)
-            continue;
-        const size_t before = PixelsOf(panel, menu.icon);
-        // An icon's row is 44 pixels wide.
-        EXPECT_GE(PixelsOf(open, menu.icon), before + 40) << "the icon " << Hex(menu.icon);
-        EXPECT_LT(PixelsOf(closed, menu.icon), before + 40) << "the menu stayed open";
+        SCOPED_TRACE(kMenusRuns[which].screen);
+        const sGameRunResult& result = MenusRun(which);
+        SKIP_UNLESS_PLAYED(result);
+        sScreen panel;
+        ASSERT_NO_FATAL_FAILURE(ReadShots(result, {{"panel", &panel}}));
+        const sPanelOrigin origin = PanelOrigin(panel);
+        for (const sMenuButton& menu : kMenus)
+        {
+            SCOPED_TRACE(menu.name);
+            sScreen open;
+            ASSERT_NO_FATAL_FAILURE(
+                ReadShots(result, {{(std::string("menu_") + menu.name).c_str(), &open}}));
+            const sPanelButton& pressed = PanelButton(menu.id);
+            for (const sPanelButton& other : PanelButtons())
+                if (other.id != menu.id)
+                    EXPECT_EQ(Changed(open, panel, origin.left + other.left, origin.top + other.top,
+                                      origin.left + other.right, origin.top + other.bottom),
+                              0u)
+                        << "the menu covers the button " << Hex(other.id);
+            // Beside its button: its frame's face in the button's column, and nothing of the
+            // panel right of that changed.
+            EXPECT_GT(FrameFace(open, pressed), 300u) << "no frame beside the button";
+            const Uint32 end = origin.left + kPanelWidth;
+            const Uint32 beyond = std::min(MenuColumn(pressed, origin).right + 6, end);
+            EXPECT_EQ(Changed(open, panel, beyond, origin.top, end, origin.top + kPanelHeight), 0u)
+                << "the menu stands beside its button";
+        }
+        for (const sMenuButton& menu : kGreyedMenus)
+        {
+            SCOPED_TRACE(menu.name);
+            sScreen greyed;
+            ASSERT_TRUE(greyed.Read(result.folder / (std::string("greyed_") + menu.name + ".ppm")));
+            EXPECT_LT(FrameFace(greyed, PanelButton(menu.id)), 30u)
+                << "a greyed button opened a menu";
+        }
+        ExpectCleanRun(result.log, result.errors);
     }
-    ExpectCleanRun(result.log, result.errors);
 }
 
-// A greyed button of the Mayor panel opens no menu: its click shows no menu frame, where the
-// police button's did.
-TEST(PlayTest, TheMayorPanelsGreyedMenuButtonsOpenNoMenu)
+// The clock tower may stand once in a city: its landmarks menu offers it in its colours, and it
+// is placed by mouse beside the road; the menu then shows it in greys, and once the tower is
+// bulldozed it offers it in its colours again.
+TEST(PlayTest, TheLandmarksMenuOffersTheClockTowerOnlyWhileNoneStands)
 {
-    const sGameRunResult& result = MenusRun();
+    const sGameRunResult& result = MenusRun(0);
     SKIP_UNLESS_PLAYED(result);
-    sScreen panel, police;
-    ASSERT_NO_FATAL_FAILURE(ReadShots(result, {{"panel", &panel}, {"menu_police", &police}}));
-    // A frame round one row of icons is some 60 by 70 pixels.
-    const size_t before = PixelsNear(panel, kMenuFrameFill);
-    ASSERT_GE(PixelsNear(police, kMenuFrameFill), before + 500) << "the police menu's frame";
-    for (const sMenuButton& menu : kGreyedMenus)
-    {
-        sScreen greyed;
-        ASSERT_TRUE(greyed.Read(result.folder / (std::string("greyed_") + menu.id + ".ppm")))
-            << result.log;
-        EXPECT_LT(PixelsNear(greyed, kMenuFrameFill), before + 500) << menu.id;
-    }
+    sScreen offered, greyed, again;
+    ASSERT_NO_FATAL_FAILURE(ReadShots(
+        result,
+        {{"tower_offered", &offered}, {"tower_greyed", &greyed}, {"tower_offered_again", &again}}));
+    const sPanelButton& landmarks = PanelButton(0x09930709);
+    const size_t coloured = ColouredIcon(offered, landmarks);
+    EXPECT_GT(coloured, 300u) << "the tower's icon in its colours";
+    EXPECT_LT(ColouredIcon(greyed, landmarks), coloured / 4) << "the icon greyed";
+    EXPECT_GT(ColouredIcon(again, landmarks), coloured * 3 / 4) << "offered again";
 }
 
 namespace
@@ -261,26 +464,109 @@ TEST(PlayTest, TheTablesPoliceAndFireHeadquartersCoverTheGroundRoundThem)
 namespace
 {
 
-// A city building of the tables placed for its simulator, its lot's middle (where the view is
-// turned for the query tool's balloon over it), and the full colour of its meter there.
+// A city building of the tables placed for its simulator, by its lot and the cell of its lot's
+// middle it is placed at; the cell its view is turned to for the query tool's balloon and
+// window; the full colour
+// of its meter in the balloon (0 for a building whose balloon the run does not look at); and
+// its query window: its rows, the row of its monthly cost and the cost the row gives at full
+// funding, the row of its funding slider (-1 for none), and whether its first row is a bar.
 struct sServiceBuilding
 {
     const char* name;
     Uint32 lot;
     Uint32 x, z;
+    Uint32 viewX, viewZ;
     Uint32 meter;
+    Uint32 rows;
+    Uint32 costRow;
+    Uint32 costLabel;
+    Uint32 cost;
+    int sliderRow;
+    Uint32 slider;
+    bool bar;
 };
 
 constexpr sServiceBuilding kServiceBuildings[] = {
-    {"clinic", 0x6a4e5301, 5, 35, 0xe04888},    {"school", 0x6a4e5401, 9, 35, 0x30b040},
-    {"stop", 0x6a4e5801, 13, 32, 0x906040},     {"burner", 0x6a4e5701, 17, 35, 0xa06830},
-    {"airstrip", 0x6a4e5901, 25, 35, 0x8080ff}, {"dock", 0x6a4e5902, 30, 35, 0x2080c0},
+    {"clinic", 0x6a4e5301, 5, 35, 5, 35, 0xe04888, 6, 5, 0x106c, 80, 4, 0x1021, true},
+    {"school", 0x6a4e5401, 9, 35, 9, 35, 0x30b040, 6, 5, 0x106c, 200, 4, 0x1018, true},
+    {"stop", 0x6a4e5801, 13, 32, 13, 32, 0x906040, 6, 5, 0x1043, 10, -1, 0, true},
+    {"burner", 0x6a4e5701, 17, 35, 17, 35, 0xa06830, 3, 2, 0x106c, 150, -1, 0, true},
+    {"airstrip", 0x6a4e5901, 25, 35, 25, 35, 0x8080ff, 4, 3, 0x1013, 300, -1, 0, true},
+    {"dock", 0x6a4e5902, 30, 35, 30, 35, 0x2080c0, 4, 3, 0x1078, 200, -1, 0, true},
+    {"police", 0x6a4e5102, 34, 35, 34, 35, 0, 6, 5, 0x100b, 200, 4, 0x1009, true},
+    {"jail", 0x6a4e5103, 38, 35, 38, 35, 0, 4, 3, 0x100f, 250, -1, 0, true},
+    {"fire", 0x6a4e5202, 42, 35, 42, 35, 0, 4, 3, 0x1004, 220, 2, 0x1002, true},
+    {"park", 0x6a4e5501, 46, 35, 46, 35, 0, 1, 0, 0x106c, 5, -1, 0, false},
+    {"tower", 0x6a4e5601, 48, 35, 48, 35, 0, 6, 5, 0x106c, 25, -1, 0, true},
+    {"clock", 0x6a4e5a01, 50, 35, 50, 35, 0, 2, 0, 0x1047, 50, -1, 0, false},
+    {"house", 0x6a4e5a02, 53, 35, 53, 35, 0, 2, 0, 0x1047, 0, -1, 0, false},
 };
+
+// The query window's fill and its measures, as the layouts of the city buildings' windows lay
+// them out from its top left corner: the rows from 68 down, 24 apart, each value at 196 to 348
+// and a slider at 196 to 276 with its cost beside it from 280; the OK button 10 below the rows.
+constexpr Uint32 kQueryFill = 0xfaf6dc;
+constexpr Uint32 RowTop(Uint32 row)
+{
+    return 68 + 24 * row;
+}
+
+// The window's top left corner on the shot: that of its fill's largest rectangle, found from the
+// middle of the screen; none when no window shows.
+std::optional<std::pair<Uint32, Uint32>> QueryWindowCorner(const sScreen& shot)
+{
+    size_t fill = 0;
+    Uint32 left = ~0u, top = ~0u;
+    for (Uint32 y = 0; y < shot.height; ++y)
+        for (Uint32 x = 0; x < shot.width; ++x)
+            if (shot.At(x, y) == kQueryFill)
+                ++fill, left = std::min(left, x), top = std::min(top, y);
+    if (fill < 20000)
+        return std::nullopt;
+    return std::pair{left, top};
+}
+
+struct sLabel
+{
+    Uint32 left, top, right, bottom;
+};
+sLabel CostLabel(std::pair<Uint32, Uint32> corner, const sServiceBuilding& building)
+{
+    return {corner.first + 196, corner.second + RowTop(building.costRow) + 2, corner.first + 348,
+            corner.second + RowTop(building.costRow) + 20};
+}
+sLabel FundingLabel(std::pair<Uint32, Uint32> corner, const sServiceBuilding& building)
+{
+    const Uint32 row = static_cast<Uint32>(building.sliderRow);
+    return {corner.first + 280, corner.second + RowTop(row) + 2, corner.first + 348,
+            corner.second + RowTop(row) + 20};
+}
+
+// The red of the harbour light's lamp and board about the middle of the view, deeper than the
+// red of the crates on the quay.
+size_t HarbourRed(const sScreen& shot)
+{
+    return CountPixels(shot, 160, 80, 480, 400,
+                       [](Uint32 r, Uint32 g, Uint32 b)
+                       { return r > 0xb0 && g < 0x40 && b < 0x40; });
+}
+
+// Money as the city screen writes it in English, in the script: the sign and the thousands.
+constexpr const char* kMoneyLua =
+    "local function money(n)\n"
+    "  local digits = tostring(math.floor(n)):reverse():gsub(\"(%d%d%d)\", "
+    "\"%1,\"):reverse():gsub(\"^,\", \"\")\n"
+    "  return \"\\194\\167\" .. digits end\n";
 
 // Homes zoned along a road with a power plant beside the incinerator, and a building of each
 // kind across the road from them; once homes stand the city runs a month more, to the middle of
 // a month (the incinerator's meter counts the garbage of the month so far), is paused, and the
-// query tool's balloon is shot over each building in turn, with the view on it.
+// query tool's balloon is shot over each building whose meter the run looks at, with the view
+// on it. Then each building's query window is opened by a click: shot as it opens, and again
+// once the script has written the row's cost into its cost label; a building with a funding
+// slider has it moved to half by a click, shot, and shot again with half the row's cost written
+// into the slider's label; OK closes the window. Last the city runs on until the month's
+// expenses the finance advisor publishes have followed the fundings.
 const sGameRunResult& ServicesRun()
 {
     static const sGameRunResult result = []
@@ -288,8 +574,11 @@ const sGameRunResult& ServicesRun()
         sGameRun run{.folderName = "vh-play-civic-services",
                      .environment = kPlayQuietEnvironment,
                      .pointer = true};
-        run.lua = EstablishedCityLua() +
+        run.lua = EstablishedCityLua() + kMoneyLua +
                   "local placed = \"\"\n"
+                  "local report = io.open(\"services.txt\", \"w\")\n"
+                  "local function expense() local v = game and game.g_expense_monthly\n"
+                  "  return type(v) == \"number\" and math.floor(v + 0.5) or -1 end\n"
                   "vyrapp.PlaceNetwork(\"road\", 2, 31, 60, 31)\n"
                   "vyrapp.PlaceZone(1, 2, 28, 40, 30)\n"
                   "placed = placed .. tostring(vyrapp.PlaceLot(0x6a4e5001, 19, 35, 0))\n";
@@ -297,7 +586,7 @@ const sGameRunResult& ServicesRun()
             run.lua += "placed = placed .. tostring(vyrapp.PlaceLot(" +
                        std::to_string(building.lot) + ", " + std::to_string(building.x) + ", " +
                        std::to_string(building.z) + ", 0))\n";
-        run.lua += "vyrapp.ZurSpeedFast()\n" + WaitForOccupantsLua("Building", "buildings", 19) +
+        run.lua += "vyrapp.ZurSpeedFast()\n" + WaitForOccupantsLua("Building", "buildings", 26) +
                    "local _, first = vyrapp.GetSimulationDate(\"number\")\n"
                    "while true do\n"
                    "  vyrapp.GameDelay(\"time\", 250)\n"
@@ -307,28 +596,143 @@ const sGameRunResult& ServicesRun()
                    "end\n"
                    "vyrapp.ZurSpeedPause()\n"
                    "vyrapp.QueryTool()\n"
+                   "local before = expense()\n"
+                   "report:write(\"before \" .. before .. \"\\n\") report:flush()\n"
                    "vyrapp.TakeSnapshot(\"placed_\" .. placed .. \"_\" .. tostring(buildings) .. "
                    "\".bmp\", 0, 0, 64, 48)\n";
         run.body = "wait_file 'placed_*.bmp'\n";
-        for (const sServiceBuilding& building : kServiceBuildings)
+        const auto viewed = [&run](const std::string& name, Uint32 x, Uint32 z)
         {
-            const std::string name = building.name;
             run.lua += WaitForFileLua(name + ".go") + "vyrapp.SetViewTarget(\"cell\", " +
-                       std::to_string(building.x) + ", " + std::to_string(building.z) +
+                       std::to_string(x) + ", " + std::to_string(z) +
                        ")\n"
                        "vyrapp.Zoom5()\n"
                        "vyrapp.GameDelay(\"frames\", 10)\n"
                        "vyrapp.TakeSnapshot(\"at_" +
                        name + ".bmp\", 0, 0, 64, 48)\n";
-            run.body += "xdotool mousemove 320 40; sleep 0.5\n"
-                        "touch \"$folder/" +
-                        name + ".go\"\nwait_file at_" + name +
-                        ".bmp\nsleep 2\n"
-                        "xdotool mousemove 300 200; sleep 0.5\n"
-                        "xdotool mousemove 320 220; sleep 3\n"
-                        "shoot " +
-                        name + "\n";
+            run.body += "xdotool mousemove 320 40\ntouch \"$folder/" + name +
+                        ".go\"\nwait_file at_" + name + ".bmp\n" + ApproachAt(320, 220);
+        };
+        for (const sServiceBuilding& building : kServiceBuildings)
+        {
+            if (!building.meter)
+                continue;
+            const std::string name = building.name;
+            viewed(name, building.viewX, building.viewZ);
+            run.body += "look " + name + "\n";
+            run.looks[name] = LookAbove(
+                "pixels of the balloon's fill",
+                [](const sScreen& shot)
+                {
+                    size_t fill = 0;
+                    for (Uint32 pixel : shot.pixels)
+                        fill += pixel == kQueryBalloonFill;
+                    return fill;
+                },
+                400);
         }
+        for (const sServiceBuilding& building : kServiceBuildings)
+        {
+            const std::string name = std::string("window_") + building.name;
+            viewed(name, building.viewX, building.viewZ);
+            // The look writes where the window stands, for the clicks on it.
+            run.body += "xdotool click 1\nlook " + name + "\n" + "read wx wy < \"$folder/" + name +
+                        ".at\"\n";
+            run.looks[name] = [name](const sScreen& shot, const fs::path& folder, std::string& seen)
+            {
+                const auto corner = QueryWindowCorner(shot);
+                seen = corner ? "the window" : "no query window";
+                if (corner)
+                    std::ofstream(folder / (name + ".at"))
+                        << corner->first << " " << corner->second << "\n";
+                return corner.has_value();
+            };
+            run.lua += WaitForFileLua(name + ".cost") + "vyrapp.KWWinSetWindowText(\"" +
+                       Hex(building.costLabel) + "\", 0, money(" + std::to_string(building.cost) +
+                       "))\n"
+                       "vyrapp.GameDelay(\"frames\", 10)\n"
+                       "io.open(\"" +
+                       name + ".costed\", \"w\"):close()\n";
+            run.body += "touch \"$folder/" + name + ".cost\"\nwait_file " + name +
+                        ".costed\nshoot " + name + "_cost\n";
+            if (building.sliderRow >= 0)
+            {
+                // The click 35 pixels into the slider, the middle of its thumb 25 along its
+                // track of 60, is half of the range to 120: funding of 50 percent.
+                const Uint32 row = static_cast<Uint32>(building.sliderRow);
+                run.body += "xdotool mousemove $((wx + 231)) $((wy + " +
+                            std::to_string(RowTop(row) + 10) +
+                            ")); sleep 0.3; xdotool click 1\n"
+                            "look " +
+                            name + "_half\n";
+                run.looks[name + "_half"] = LookAboveSince(
+                    name + "_cost", "changed pixels of the slider's cost",
+                    [building](const sScreen& shot, const sScreen& before)
+                    {
+                        const auto corner = QueryWindowCorner(before);
+                        if (!corner || shot.width != before.width)
+                            return size_t{0};
+                        const sLabel label = FundingLabel(*corner, building);
+                        return PlayChangedPixels(shot, before, label.left, label.top, label.right,
+                                                 label.bottom);
+                    },
+                    5);
+                run.lua += WaitForFileLua(name + ".half") + "vyrapp.KWWinSetWindowText(\"" +
+                           Hex(building.slider + 0x100) + "\", 0, money(" +
+                           std::to_string(building.cost / 2) +
+                           "))\n"
+                           "vyrapp.GameDelay(\"frames\", 10)\n"
+                           "io.open(\"" +
+                           name + ".halved\", \"w\"):close()\n";
+                run.body += "touch \"$folder/" + name + ".half\"\nwait_file " + name +
+                            ".halved\nshoot " + name + "_halved\n";
+            }
+            const Uint32 ok = RowTop(building.rows) + 10 + 14;
+            run.body += "xdotool mousemove $((wx + 207)) $((wy + " + std::to_string(ok) +
+                        ")); sleep 0.3; xdotool click 1\nlook " + name + "_closed\n";
+            run.looks[name + "_closed"] =
+                [](const sScreen& shot, const fs::path&, std::string& seen)
+            {
+                seen = QueryWindowCorner(shot) ? "the window still open" : "no window";
+                return !QueryWindowCorner(shot);
+            };
+        }
+        // The cargo dock's harbour light, at its lot's corner, in the middle of the view; then
+        // the data maps' education and health views.
+        run.lua += WaitForFileLua("harbour.go") +
+                   "vyrapp.SetViewTarget(\"cell\", 29, 33)\n"
+                   "vyrapp.Zoom5()\n"
+                   "vyrapp.GameDelay(\"frames\", 10)\n"
+                   "vyrapp.TakeSnapshot(\"at_harbour.bmp\", 0, 0, 64, 48)\n";
+        // The pointer rests on the control bar, where the query tool names nothing.
+        run.body += "xdotool mousemove 320 460\ntouch \"$folder/harbour.go\"\n"
+                    "wait_file at_harbour.bmp\nlook harbour\n";
+        run.looks["harbour"] = LookAbove("red pixels of the harbour light", HarbourRed, 30);
+        run.lua += WaitForFileLua("maps.go") +
+                   "vyrapp.KWWinClickButton(\"0x99887755\", 0)\n"
+                   "vyrapp.GameDelay(\"frames\", 10)\n"
+                   "vyrapp.KWWinClickButton(\"0x5004\", 0)\n"
+                   "vyrapp.GameDelay(\"frames\", 20)\n"
+                   "vyrapp.TakeSnapshot(\"education.bmp\", 0, 0, 640, 480)\n"
+                   "vyrapp.KWWinClickButton(\"0x500D\", 0)\n"
+                   "vyrapp.GameDelay(\"frames\", 20)\n"
+                   "vyrapp.TakeSnapshot(\"health.bmp\", 0, 0, 640, 480)\n"
+                   "vyrapp.KWWinClickButton(\"0xea2871d9\", 0)\n";
+        run.body += "touch \"$folder/maps.go\"\nwait_file health.bmp\n";
+        // The month's expenses once the advisors have published them after the fundings.
+        run.lua += "vyrapp.ZurSpeedFast()\n"
+                   "do\n"
+                   "  local _, from = vyrapp.GetSimulationDate(\"number\")\n"
+                   "  local today = from\n"
+                   "  while expense() == before and (today or 0) - (from or 0) < 45 do\n"
+                   "    vyrapp.GameDelay(\"time\", 100)\n"
+                   "    _, today = vyrapp.GetSimulationDate(\"number\")\n"
+                   "  end\n"
+                   "end\n"
+                   "vyrapp.ZurSpeedPause()\n"
+                   "report:write(\"after \" .. expense() .. \"\\n\") report:close()\n"
+                   "io.open(\"services.done\", \"w\"):close()\n";
+        run.body += "wait_file services.done\n";
         return RunGame(run);
     }();
     return result;
@@ -379,10 +783,17 @@ TEST(PlayTest, EachKindOfCityBuildingIsSeenByItsSimulatorWithinAMonth)
     const std::vector<std::string> placed = PlayFilesStarting(result.folder, "placed_");
     ASSERT_EQ(placed.size(), 1u) << result.log;
     unsigned buildings = 0;
-    EXPECT_EQ(std::sscanf(placed[0].c_str(), "placed_0000000_%u.bmp", &buildings), 1)
+    EXPECT_EQ(
+        std::sscanf(
+            placed[0].c_str(),
+            ("placed_" + std::string(std::size(kServiceBuildings) + 1, '0') + "_%u.bmp").c_str(),
+            &buildings),
+        1)
         << "the plant and every building placed: " << placed[0];
     for (const sServiceBuilding& building : kServiceBuildings)
     {
+        if (!building.meter)
+            continue;
         SCOPED_TRACE(building.name);
         sScreen shot;
         ASSERT_TRUE(shot.Read(result.folder / (std::string(building.name) + ".ppm"))) << result.log;
@@ -403,6 +814,136 @@ TEST(PlayTest, EachKindOfCityBuildingIsSeenByItsSimulatorWithinAMonth)
         }
     }
     ExpectCleanRun(result.log, result.errors);
+}
+
+// Each kind of city building, clicked with the query tool, opens its window, whose cost label
+// reads the monthly cost its table's row gives at full funding (the port's, its stage's): the
+// label as the game filled it is the same on the screen as the row's cost written into it, and
+// a window whose first row is a bar shows it drawn over its field. A
+// building with a funding slider moved to half reads half that cost beside the slider; and the
+// month's expenses the finance advisor publishes fall by the halves of those buildings' costs.
+TEST(PlayTest, EachKindOfCityBuildingsWindowReadsItsCostAndFunding)
+{
+    const sGameRunResult& result = ServicesRun();
+    SKIP_UNLESS_PLAYED(result);
+    Uint32 halved = 0;
+    for (const sServiceBuilding& building : kServiceBuildings)
+    {
+        SCOPED_TRACE(building.name);
+        const std::string name = std::string("window_") + building.name;
+        sScreen shown, written;
+        ASSERT_NO_FATAL_FAILURE(
+            ReadShots(result, {{name.c_str(), &shown}, {(name + "_cost").c_str(), &written}}));
+        const auto corner = QueryWindowCorner(shown);
+        ASSERT_TRUE(corner);
+        const sLabel cost = CostLabel(*corner, building);
+        EXPECT_GT(PlayDarkPixels(shown, cost.left, cost.top, cost.right, cost.bottom), 10u)
+            << "the cost label is empty";
+        EXPECT_EQ(PlayChangedPixels(shown, written, cost.left, cost.top, cost.right, cost.bottom),
+                  0u)
+            << "the cost label does not read " << building.cost;
+        // The bar's filled and empty looks over the field of its row.
+        if (building.bar)
+        {
+            const Uint32 left = corner->first + 196, top = corner->second + RowTop(0) + 4;
+            EXPECT_GT(PixelsNear(shown, left, top, left + 152, top + 14, 0x50a050) +
+                          PixelsNear(shown, left, top, left + 152, top + 14, 0xd8d8c8),
+                      1200u)
+                << "no bar in the first row";
+        }
+        if (building.sliderRow < 0)
+            continue;
+        sScreen half, halfWritten;
+        ASSERT_NO_FATAL_FAILURE(ReadShots(result, {{(name + "_half").c_str(), &half},
+                                                   {(name + "_halved").c_str(), &halfWritten}}));
+        const sLabel funding = FundingLabel(*corner, building);
+        EXPECT_EQ(PlayChangedPixels(half, halfWritten, funding.left, funding.top, funding.right,
+                                    funding.bottom),
+                  0u)
+            << "the slider at half does not read " << building.cost / 2;
+        halved += building.cost / 2;
+    }
+    long long before = -1, after = -1;
+    ReadPlayReport(result.folder / "services.txt",
+                   [&](const std::string& kind, std::istream& words)
+                   {
+                       if (kind == "before")
+                           words >> before;
+                       else if (kind == "after")
+                           words >> after;
+                   });
+    ASSERT_GT(before, 0) << result.log;
+    // A department's books round each building's share to the unit; and the power plant's
+    // upkeep rises meanwhile as it wears, by some units a month.
+    EXPECT_LE(before - after, halved + 4)
+        << "the month's expenses " << before << " and then " << after;
+    EXPECT_GE(before - after, halved - halved / 10)
+        << "the month's expenses " << before << " and then " << after;
+}
+
+// The cargo dock stands inland, where no water leads to the sea: a month after it was placed
+// the seaport developer has found so, and the harbour light at its quay shows its red lamp over
+// the red board.
+TEST(PlayTest, AnInlandCargoDocksHarbourLightShowsRed)
+{
+    const sGameRunResult& result = ServicesRun();
+    SKIP_UNLESS_PLAYED(result);
+    sScreen harbour;
+    ASSERT_NO_FATAL_FAILURE(ReadShots(result, {{"harbour", &harbour}}));
+    EXPECT_GT(HarbourRed(harbour), 30u) << "the red light";
+    EXPECT_LT(CountPixels(harbour, 160, 80, 480, 400,
+                          [](Uint32 r, Uint32 g, Uint32 b)
+                          { return g > 0xb0 && r < 0x60 && b < 0x70; }),
+              10u)
+        << "the green lamp";
+}
+
+// The data maps colour the ground the schools and the clinics cover: the education view rings
+// the high school and the health view, the clinic, each in its view's colour on the minimap.
+TEST(PlayTest, TheEducationAndHealthMapsRingTheSchoolsAndClinics)
+{
+    const sGameRunResult& result = ServicesRun();
+    SKIP_UNLESS_PLAYED(result);
+    const struct
+    {
+        const char* view;
+        Uint32 ring;
+    } views[] = {{"education", 0x9040e0}, {"health", 0xe04888}};
+    for (const auto& view : views)
+    {
+        SCOPED_TRACE(view.view);
+        sScreen shot;
+        ASSERT_TRUE(shot.ReadSnapshot(result.folder / (std::string(view.view) + ".bmp")))
+            << result.log;
+        // The minimap, 128 pixels square above the control bar's right end: its pixels nearer
+        // the ring's colour than the colour most of the map shows, drawn over it, far from it.
+        std::map<Uint32, size_t> seen;
+        for (Uint32 y = 299; y < 427; ++y)
+            for (Uint32 x = 497; x < 625; ++x)
+                ++seen[shot.At(x, y)];
+        const Uint32 ground =
+            std::max_element(seen.begin(), seen.end(),
+                             [](const auto& a, const auto& b) { return a.second < b.second; })
+                ->first;
+        const auto distance = [](Uint32 a, Uint32 b)
+        {
+            int sum = 0;
+            for (int shift : {16, 8, 0})
+            {
+                const int d =
+                    static_cast<int>(a >> shift & 0xff) - static_cast<int>(b >> shift & 0xff);
+                sum += d * d;
+            }
+            return sum;
+        };
+        size_t ringed = 0;
+        for (const auto& [colour, count] : seen)
+            if (distance(colour, view.ring) < distance(colour, ground) &&
+                distance(colour, ground) > 1600)
+                ringed += count;
+        // A building's own cells, a few dozen pixels, do not make a ring.
+        EXPECT_GT(ringed, 150u) << "the rings";
+    }
 }
 
 namespace
@@ -451,6 +992,11 @@ const sHealthPlay& HealthPlay()
             "vyrapp.PlaceNetwork(\"powerline\", 41, 23, 41, 33)\n"
             "vyrapp.PlaceNetwork(\"pipe\", 1, 23, 1, 32)\n"
             "vyrapp.PlaceNetwork(\"pipe\", 1, 32, 40, 32)\n"
+            "vyrapp.SetViewTarget(\"cell\", 44, 34)\n"
+            "vyrapp.Zoom4()\n"
+            "vyrapp.GameDelay(\"frames\", 20)\n"
+            "vyrapp.TakeSnapshot(\"grass.bmp\", 0, 0, 640, 480)\n"
+            "vyrapp.PlaceZone(14, 42, 33, 46, 36)\n"
             "local out = io.open(\"health.txt\", \"w\")\n"
             "local function figure(name) local v = game and game[name]\n"
             "  return type(v) == \"number\" and math.floor(v + 0.5) or -1 end\n"
@@ -523,6 +1069,11 @@ const sHealthPlay& HealthPlay()
             "vyrapp.GameDelay(\"time\", 1500)\n"
             "vyrapp.TakeSnapshot(\"rewards_\" .. tostring(rewards) .. \".bmp\", 0, 0, 640, 480)\n"
             "look(\"rewards\")\n"
+            "vyrapp.KWWinClickButton(\"0x34\", 0)\n"
+            "vyrapp.SetViewTarget(\"cell\", 44, 34)\n"
+            "vyrapp.Zoom4()\n"
+            "vyrapp.GameDelay(\"frames\", 20)\n"
+            "vyrapp.TakeSnapshot(\"landfill.bmp\", 0, 0, 640, 480)\n"
             "out:write(\"done\\n\")\n"
             "out:close()\n"
             "io.open(\"health.done\", \"w\"):close()\n";
@@ -603,32 +1154,79 @@ TEST(PlayTest, ACityOfAThousandWithAClinicNoLongerHearsTheHealthWarning)
     ExpectCleanRun(play.log, play.errors);
 }
 
+namespace
+{
+
+// The pixels of the rectangle that have changed from the earlier shot toward the colour, as a
+// ground laid over another at some opacity shows it: each channel that differs enough from the
+// colour moved the same share of the way to it.
+size_t MovedToward(const sScreen& shot, const sScreen& before, Uint32 colour, Uint32 right,
+                   Uint32 bottom)
+{
+    size_t moved = 0;
+    if (shot.width != before.width || shot.height != before.height)
+        return 0;
+    for (Uint32 y = 0; y < std::min(bottom, shot.height); ++y)
+        for (Uint32 x = 0; x < std::min(right, shot.width); ++x)
+        {
+            const Uint32 now = shot.At(x, y), was = before.At(x, y);
+            float low = 2.0f, high = -1.0f;
+            int channels = 0, change = 0;
+            for (int shift : {16, 8, 0})
+            {
+                const int a = static_cast<int>(now >> shift & 0xff),
+                          b = static_cast<int>(was >> shift & 0xff),
+                          c = static_cast<int>(colour >> shift & 0xff);
+                change = std::max(change, std::abs(a - b));
+                if (std::abs(c - b) < 25)
+                    continue;
+                const float share = static_cast<float>(a - b) / static_cast<float>(c - b);
+                low = std::min(low, share);
+                high = std::max(high, share);
+                ++channels;
+            }
+            moved += change >= 15 && channels >= 2 && low >= 0.15f && high <= 1.1f &&
+                     high - low <= 0.25f;
+        }
+    return moved;
+}
+
+} // namespace
+
+// The landfill zoned beside the road of the grown city lays its brown ground over the grass of
+// its cells, and the garbage its trucks bring heaps into piles of grey-brown faces on it: the
+// view above the panel and the ticker, before the zone and once the city has grown.
+TEST(PlayTest, ALandfillShowsItsGroundAndThePilesOfItsGarbage)
+{
+    const sHealthPlay& play = HealthPlay();
+    SKIP_UNLESS_PLAYED(play);
+    sScreen grass, landfill;
+    ASSERT_TRUE(grass.ReadSnapshot(play.folder / "grass.bmp")) << play.log;
+    ASSERT_TRUE(landfill.ReadSnapshot(play.folder / "landfill.bmp")) << play.log;
+    EXPECT_GT(MovedToward(landfill, grass, 0x7a6a4a, 320, 228), 2000u) << "the landfill's ground";
+    const auto piles = [](const sScreen& shot) {
+        return PixelsNear(shot, 0, 0, 320, 228, 0xa7a094) +
+               PixelsNear(shot, 0, 0, 320, 228, 0x8a8070);
+    };
+    EXPECT_GT(piles(landfill), piles(grass) + 200) << "piles of garbage";
+}
+
 // The mayor's house is the city's reward: in a new city its rewards menu lists it greyed, as the
 // planning advisor's advice does not offer it yet; once 800 people live in the city the advice
-// has offered it, and the menu shows it in its own colours where it showed the grey.
+// has offered it, and the menu shows it in its own colours where it showed greys.
 TEST(PlayTest, TheRewardsMenuOffersTheMayorsHouseOnceItsAdviceHas)
 {
-    const sGameRunResult& menus = MenusRun();
+    const sGameRunResult& menus = MenusRun(0);
     const sHealthPlay& grown = HealthPlay();
     if (!menus.skipped.empty() || !grown.skipped.empty())
         GTEST_SKIP() << menus.skipped << grown.skipped;
-    sScreen fresh, mayor, offered;
+    sScreen fresh, offered;
     ASSERT_NO_FATAL_FAILURE(ReadShots(menus, {{"menu_rewards", &fresh}}));
-    ASSERT_TRUE(mayor.ReadSnapshot(grown.folder / "mayor.bmp")) << grown.log;
     ASSERT_TRUE(offered.ReadSnapshot(grown.folder / "rewards_0.bmp")) << grown.log;
-    ASSERT_GE(PixelsOf(offered, kHouseColour), PixelsOf(mayor, kHouseColour) + 40) << "offered";
-    // The house's icon in the menu the grown city opened: the middle of its pixels of the icon's
-    // middle row, which the panel without the menu does not show there.
-    Uint64 sumX = 0, sumY = 0, count = 0;
-    const Uint32 middle = MiddleRow(kHouseColour);
-    for (Uint32 y = 0; y < kPanelBottom; ++y)
-        for (Uint32 x = 0; x < 640; ++x)
-            if (NearColour(offered.At(x, y), middle, 6) && !NearColour(mayor.At(x, y), middle, 6))
-                sumX += x, sumY += y, ++count;
-    ASSERT_GT(count, 40u);
-    const Uint32 x = static_cast<Uint32>(sumX / count), y = static_cast<Uint32>(sumY / count);
-    EXPECT_TRUE(NearColour(fresh.At(x, y), MiddleRow(kHouseGrey), 6))
-        << "greyed in the new city at " << x << ", " << y << ": " << Hex(fresh.At(x, y));
+    const sPanelButton& rewards = PanelButton(0x34);
+    const size_t coloured = ColouredIcon(offered, rewards);
+    EXPECT_GT(coloured, 300u) << "the house's icon in its colours once offered";
+    EXPECT_LT(ColouredIcon(fresh, rewards), coloured / 4) << "greyed in the new city";
 }
 
 namespace

@@ -195,6 +195,12 @@ const bool kAuditPlayPrefetched = PrefetchPlay([] { AuditPlay(); });
 constexpr Uint32 kAny = 0xffffffff;
 constexpr Uint32 kExemplar = 0x6534284a;
 constexpr Uint32 kText = 0x2026960b;
+// Textures, pictures and models, which the list names by instance, and the lot base textures,
+// which the data set holds every one of.
+constexpr Uint32 kTexture = 0x7ab50e44;
+constexpr Uint32 kPicture = 0x856ddbac;
+constexpr Uint32 kModel = 0x5ad0e817;
+constexpr Uint32 kLotTextureGroup = 0x0986135e;
 
 // What the game does without a resource, or a tuning without a property, by its own default.
 // A property entry names its tuning and the property; a resource entry its key (the property
@@ -483,13 +489,86 @@ const sReviewed kReviewed[] = {
     {kText, 0xea231e97, kAny, 0, "the English texts of the residents' group"},
     {kText, 0x4a5cb171, kAny, 0, "the tips end at the first one missing"},
     {kText, 0x6a231ea4, 0, 0, "a text given by no number: none"},
-    // Pictures, textures, models and sounds the game asks for and does without.
-    {0x7ab50e44, 0x1abe787d, kAny, 0, "overlay and decal textures: drawn without"},
-    {0x7ab50e44, 0x0986135e, kAny, 0, "lot base textures: drawn without"},
-    {0x7ab50e44, 0x891b0e1a, kAny, 0, "underground textures: drawn without"},
-    {0x856ddbac, 0xa9179251, kAny, 0, "the lighting's colour tables: built in"},
-    {0x856ddbac, 0x46a006b0, kAny, 0, "icons and skins: drawn without"},
-    {0x5ad0e817, 0xbadb57f1, kAny, 0, "models the data set lacks: the stand-in box"},
+    // Pictures, textures and models the game asks for and does without, each by its instance.
+    {kModel, 0xbadb57f1, 0x6a089740, 0, "a pipe's connection to a neighbour: the stand-in box"},
+    {kModel, 0xbadb57f1, 0x6a089741, 0, "a pipe's connection to a neighbour: the stand-in box"},
+    {kTexture, 0x1abe787d, 0x00000310, 0, "an underground tube's end, by its state: drawn without"},
+    {kTexture, 0x1abe787d, 0x00000320, 0, "an underground tube's end, by its state: drawn without"},
+    {kTexture, 0x1abe787d, 0x00000330, 0, "an underground tube's end, by its state: drawn without"},
+    {kTexture, 0x1abe787d, 0x03000310, 0, "an underground tube's end, by its state: drawn without"},
+    {kTexture, 0x1abe787d, 0x03000320, 0, "an underground tube's end, by its state: drawn without"},
+    {kTexture, 0x1abe787d, 0x03000330, 0, "an underground tube's end, by its state: drawn without"},
+    {kTexture, 0x1abe787d, 0x00001e10, 0,
+     "an underground tube's curve, by its state: drawn without"},
+    {kTexture, 0x1abe787d, 0x00001e20, 0,
+     "an underground tube's curve, by its state: drawn without"},
+    {kTexture, 0x1abe787d, 0x00001e30, 0,
+     "an underground tube's curve, by its state: drawn without"},
+    {kTexture, 0x1abe787d, 0x03011e00, 0,
+     "an underground tube's curve, by its state: drawn without"},
+    {kTexture, 0x1abe787d, 0x03011e10, 0,
+     "an underground tube's curve, by its state: drawn without"},
+    {kTexture, 0x1abe787d, 0x03011e20, 0,
+     "an underground tube's curve, by its state: drawn without"},
+    {kTexture, 0x1abe787d, 0x03011e30, 0,
+     "an underground tube's curve, by its state: drawn without"},
+    {kTexture, 0x1abe787d, 0x00004b10, 0,
+     "an underground tube's straight, by its state: drawn without"},
+    {kTexture, 0x1abe787d, 0x00004b20, 0,
+     "an underground tube's straight, by its state: drawn without"},
+    {kTexture, 0x1abe787d, 0x00004b30, 0,
+     "an underground tube's straight, by its state: drawn without"},
+    {kTexture, 0x1abe787d, 0x03004b10, 0,
+     "an underground tube's straight, by its state: drawn without"},
+    {kTexture, 0x1abe787d, 0x03004b20, 0,
+     "an underground tube's straight, by its state: drawn without"},
+    {kTexture, 0x1abe787d, 0x03004b30, 0,
+     "an underground tube's straight, by its state: drawn without"},
+    {kTexture, 0x1abe787d, 0x08100000, 0,
+     "a road lot's overlay by the wealth beside it: drawn without"},
+    {kTexture, 0x1abe787d, 0x08200000, 0,
+     "a road lot's overlay by the wealth beside it: drawn without"},
+    {kTexture, 0x1abe787d, 0x08300000, 0,
+     "a road lot's overlay by the wealth beside it: drawn without"},
+    {kTexture, 0x1abe787d, 0x294ecdd0, 0, "the tint of a worn or lit building: drawn untinted"},
+    {kTexture, 0x1abe787d, 0x696f1000, 0, "a construction site's scaffold, by zoom: drawn without"},
+    {kTexture, 0x1abe787d, 0x696f1001, 0, "a construction site's scaffold, by zoom: drawn without"},
+    {kTexture, 0x1abe787d, 0x696f1002, 0, "a construction site's scaffold, by zoom: drawn without"},
+    {kTexture, 0x1abe787d, 0x696f1003, 0, "a construction site's scaffold, by zoom: drawn without"},
+    {kTexture, 0x1abe787d, 0x696f1004, 0, "a construction site's scaffold, by zoom: drawn without"},
+    {kTexture, 0x1abe787d, 0x696f2000, 0, "a construction site's scaffold, by zoom: drawn without"},
+    {kTexture, 0x1abe787d, 0x696f2001, 0, "a construction site's scaffold, by zoom: drawn without"},
+    {kTexture, 0x1abe787d, 0x696f2002, 0, "a construction site's scaffold, by zoom: drawn without"},
+    {kTexture, 0x1abe787d, 0x696f2003, 0, "a construction site's scaffold, by zoom: drawn without"},
+    {kTexture, 0x1abe787d, 0x696f2004, 0, "a construction site's scaffold, by zoom: drawn without"},
+    {kTexture, 0x1abe787d, 0x696f3000, 0, "a construction site's scaffold, by zoom: drawn without"},
+    {kTexture, 0x1abe787d, 0x696f3001, 0, "a construction site's scaffold, by zoom: drawn without"},
+    {kTexture, 0x1abe787d, 0x696f3002, 0, "a construction site's scaffold, by zoom: drawn without"},
+    {kTexture, 0x1abe787d, 0x696f3003, 0, "a construction site's scaffold, by zoom: drawn without"},
+    {kTexture, 0x1abe787d, 0x696f3004, 0, "a construction site's scaffold, by zoom: drawn without"},
+    {kTexture, 0x1abe787d, 0x696f4000, 0, "a construction site's scaffold, by zoom: drawn without"},
+    {kTexture, 0x1abe787d, 0x696f4001, 0, "a construction site's scaffold, by zoom: drawn without"},
+    {kTexture, 0x1abe787d, 0x696f4002, 0, "a construction site's scaffold, by zoom: drawn without"},
+    {kTexture, 0x1abe787d, 0x696f4003, 0, "a construction site's scaffold, by zoom: drawn without"},
+    {kTexture, 0x1abe787d, 0x696f4004, 0, "a construction site's scaffold, by zoom: drawn without"},
+    {kTexture, 0x1abe787d, 0x696f5000, 0, "a construction site's scaffold, by zoom: drawn without"},
+    {kTexture, 0x1abe787d, 0x696f5001, 0, "a construction site's scaffold, by zoom: drawn without"},
+    {kTexture, 0x1abe787d, 0x696f5002, 0, "a construction site's scaffold, by zoom: drawn without"},
+    {kTexture, 0x1abe787d, 0x696f5003, 0, "a construction site's scaffold, by zoom: drawn without"},
+    {kTexture, 0x1abe787d, 0x696f5004, 0, "a construction site's scaffold, by zoom: drawn without"},
+    {kTexture, 0x1abe787d, 0xa990b2f0, 0, "the terrain's grid: drawn without"},
+    {kTexture, 0x1abe787d, 0xaa592b77, 0, "the shadows' mask: shadows drawn without"},
+    {kTexture, 0x891b0e1a, 0x09187300, 0, "the underground view's ground, by zoom: drawn without"},
+    {kTexture, 0x891b0e1a, 0x09187301, 0, "the underground view's ground, by zoom: drawn without"},
+    {kTexture, 0x891b0e1a, 0x09187302, 0, "the underground view's ground, by zoom: drawn without"},
+    {kTexture, 0x891b0e1a, 0x09187303, 0, "the underground view's ground, by zoom: drawn without"},
+    {kTexture, 0x891b0e1a, 0x09187304, 0, "the underground view's ground, by zoom: drawn without"},
+    {kPicture, 0x46a006b0, 0x14416160, 0, "the tool tip's picture of a kept tool: drawn without"},
+    {kPicture, 0xa9179251, 0x0917660c, 0, "the lighting's colour tables: built in"},
+    {kPicture, 0xa9179251, 0x0917660d, 0, "the lighting's colour tables: built in"},
+    {kPicture, 0xa9179251, 0x0917660e, 0, "the lighting's colour tables: built in"},
+    {kPicture, 0xa9179251, 0x0917660f, 0, "the lighting's colour tables: built in"},
+    // Sounds the game asks for and does without.
     {0x0b8d821a, 0x2a5c31d1, kAny, 0, "button sounds: silent"},
     {0x0b9eb87e, 0x2a5c31d1, kAny, 0, "button sounds: silent"},
 };
@@ -544,4 +623,19 @@ TEST(PlayTest, WhatTheDataSetLacksIsOnTheReviewedList)
             unreviewed += (std::get<3>(miss) ? "property " : "resource ") + MissText(miss) + "\n";
     }
     EXPECT_EQ(unreviewed, "");
+}
+
+// The reviewed list names each texture, picture and model it lets the data set lack by its
+// instance, and none of the lot base textures, which a landfill, a lot and a construction site
+// lay on the ground.
+TEST(PlayTest, TheReviewedListNamesEachPictureTextureAndModelByItsInstance)
+{
+    for (const sReviewed& reviewed : kReviewed)
+    {
+        if (reviewed.type != kTexture && reviewed.type != kPicture && reviewed.type != kModel)
+            continue;
+        EXPECT_NE(reviewed.instance, kAny) << reviewed.without;
+        EXPECT_FALSE(reviewed.type == kTexture && reviewed.group == kLotTextureGroup)
+            << reviewed.without;
+    }
 }

@@ -1591,31 +1591,32 @@ TEST_F(DataBuilder, ACityBuildingItsSimulatorCannotServeFailsTheBuildAtItsLine)
         // The port developers' tuning and its stage, where the case has them.
         std::string tuning = {};
     } cases[] = {
-        {"a police station without its radius", "civic police t.txt\n",
+        {"a police station without its radius", "civic police 0x2a4a7000 t.txt\n",
          "# police\n" + columns + "radius strength text\n" + row("0x1500", "10", "- 100"),
          "src/t.txt:3: ", "radius"},
-        {"a jail without its capacity", "civic police t.txt\n",
-         columns + "radius jail text\n" + row("0x1501", "10", "64 -"), "src/t.txt:2: ", "capacity"},
-        {"a clinic without its capacity", "civic health t.txt\n",
+        {"a jail without its capacity", "civic jail 0x2a4a7000 t.txt\n",
+         columns + "radius capacity text\n" + row("0x1501", "10", "64 -"),
+         "src/t.txt:2: ", "capacity"},
+        {"a clinic without its capacity", "civic health 0x2a4a7000 t.txt\n",
          columns + "capacity radius text\n" + row("0x1507,0x1512", "10", "- 480"),
          "src/t.txt:2: ", "capacity"},
-        {"a school without its radius", "civic school t.txt\n",
+        {"a school without its radius", "civic school 0x2a4a7000 t.txt\n",
          columns + "capacity radius text\n" + row("0x1503,0x1510", "10", "500 -"),
          "src/t.txt:2: ", "radius"},
-        {"a fire station without its engines", "civic fire t.txt\n",
+        {"a fire station without its engines", "civic fire 0x2a4a7000 t.txt\n",
          columns + "radius engines text\n" + row("0x1502", "10", "320 -"),
          "src/t.txt:2: ", "engines"},
-        {"a landmark without its effect", "civic landmark t.txt\n",
-         columns + "effect text\n" + row("0x150a", "10", "-"), "src/t.txt:2: ", "effect"},
-        {"a park on no budget line", "civic park t.txt\n",
+        {"a landmark without its effect", "civic landmark 0x2a4a7000 t.txt\n",
+         columns + "effect tag text\n" + row("0x150a", "10", "- 0x77"), "src/t.txt:2: ", "effect"},
+        {"a park on no budget line", "civic park 0x2a4a7000 t.txt\n",
          columns + "effect text\n" + row("0x1006", "-", "60,8"),
          "src/t.txt:2: ", "budget department"},
-        {"a transit stop serving no mode the stops know", "civic transit t.txt\n",
+        {"a transit stop serving no mode the stops know", "civic transit 0x2a4a7000 t.txt\n",
          columns + "modes capacity text\n" + row("0x1301", "10", "tram 100"),
          "src/t.txt:2: ", "bus, rail or subway"},
-        {"a column the kind does not have", "civic water t.txt\n",
+        {"a column the kind does not have", "civic water 0x2a4a7000 t.txt\n",
          columns + "radius text\n" + row("0x1401", "10", "100"), "src/t.txt:1: ", "radius"},
-        {"a row short of a word", "civic water t.txt\n",
+        {"a row short of a word", "civic water 0x2a4a7000 t.txt\n",
          columns + "capacity text\n0x5a4e7001 \"A\" 0x1401 2x2 12 block 808080 100 10 \"T\"\n",
          "src/t.txt:2: ", "words"},
         {"a building whose model is not in the data set", "exemplar 0x5a4e0001 0x5a4e7002 x.txt\n",
@@ -1630,17 +1631,43 @@ TEST_F(DataBuilder, ACityBuildingItsSimulatorCannotServeFailsTheBuildAtItsLine)
          "src/x.txt:5: ", "lot"},
         {"a police menu that no building fills", "layout 0x2 panel.txt\n", "",
          "src/panel.txt:3: ", "0x00000037"},
-        {"an airport whose lot starts no stage", "civic port t.txt\n" + airportTuning,
+        {"an airport whose lot starts no stage", "civic airport 0x2a4a7000 t.txt\n" + airportTuning,
          columns + "text\n" + row("0x1003,0x1508", "-", ""), "src/t.txt:2: ", "no stage",
          stage("0x6a4e7002", "0x12c")},
-        {"a seaport of the menu that the seaport developer does not take", "civic port t.txt\n",
-         columns + "text\n" + row("0x1003,0x1519", "-", ""), "src/t.txt:2: ", "0x00001509"},
-        {"an airport with an upkeep beside its stage's", "civic port t.txt\n" + airportTuning,
+        {"a seaport of the menu that the seaport developer does not take",
+         "civic seaport 0x2a4a7000 t.txt\n", columns + "text\n" + row("0x1003,0x1519", "-", ""),
+         "src/t.txt:2: ", "0x00001509"},
+        {"an airport with an upkeep beside its stage's",
+         "civic airport 0x2a4a7000 t.txt\n" + airportTuning,
          columns + "text\n" + row("0x1003,0x1508", "10", ""), "src/t.txt:2: ", "books",
          stage("0x6a4e7001", "0x12c")},
-        {"a port stage without a level's upkeep", "civic port t.txt\n" + airportTuning,
+        {"a port stage without a level's upkeep",
+         "civic airport 0x2a4a7000 t.txt\n" + airportTuning,
          columns + "text\n" + row("0x1003,0x1508", "-", ""), "src/stage.txt:4: ", "levels",
          stage("0x6a4e7001", "")},
+        {"a kind the tables do not know", "civic tram 0x2a4a7000 t.txt\n", "",
+         "src/manifest.txt:3: ", "tram"},
+        {"a row without its colour", "civic water 0x2a4a7000 t.txt\n",
+         columns + "capacity text\n0x5a4e7001 \"A\" 0x1401 2x2 12 block - 100 10 400 \"T\"\n",
+         "src/t.txt:2: ", "colour"},
+        {"a cost less than nothing", "civic water 0x2a4a7000 t.txt\n",
+         columns + "capacity text\n0x5a4e7001 \"A\" 0x1401 2x2 12 block 808080 -100 10 400 \"T\"\n",
+         "src/t.txt:2: ", "cost"},
+        {"an upkeep that is no number", "civic water 0x2a4a7000 t.txt\n",
+         columns + "capacity text\n" + row("0x1401", "ten", "400"), "src/t.txt:2: ", "upkeep"},
+        {"a query window that shows the police's funding for a fire station",
+         "civic fire 0x2a4a7001 t.txt\n",
+         columns + "radius engines text\n" + row("0x1502", "10", "320 2"),
+         "src/t.txt:2: ", "0x00001009"},
+        {"a query window that no layout gives", "civic fire 0x2a4a7002 t.txt\n",
+         columns + "radius engines text\n" + row("0x1502", "10", "320 2"),
+         "src/t.txt:2: ", "no layout"},
+        {"a landmark without its uniqueness tag", "civic landmark 0x2a4a7000 t.txt\n",
+         columns + "effect tag text\n" + row("0x150a", "10", "100,8 -"), "src/t.txt:2: ", "tag"},
+        {"two landmarks of one uniqueness tag", "civic landmark 0x2a4a7000 t.txt\n",
+         columns + "effect tag text\n" + row("0x150a", "10", "100,8 0x77") +
+             "0x5a4e7002 \"B\" 0x150a 2x2 12 block 808080 100 10 100,8 0x77 \"Text\"\n",
+         "src/t.txt:3: ", "0x00000077"},
     };
     for (const auto& c : cases)
     {
@@ -1652,7 +1679,17 @@ TEST_F(DataBuilder, ACityBuildingItsSimulatorCannotServeFailsTheBuildAtItsLine)
         Write(root / "src/tuning.txt",
               ExemplarText({"0x8a270fc3:{\"Stages\"}=Uint32:1:{0xca271001}"}));
         Write(root / "src/stage.txt", c.tuning);
-        Write(root / "src/manifest.txt", c.manifest);
+        // The query windows: one of the name only, one of the police's funding.
+        Write(root / "src/name.txt", "<LEGACY clsid=KWWinGen id=0x1 area=(0,0,100,40)>\n"
+                                     "<CHILDREN>\n"
+                                     "<LEGACY clsid=KWWinTextEdit id=0x1000 area=(0,0,90,20)>\n"
+                                     "</CHILDREN>\n");
+        Write(root / "src/funding.txt", "<LEGACY clsid=KWWinGen id=0x1 area=(0,0,100,40)>\n"
+                                        "<CHILDREN>\n"
+                                        "<LEGACY clsid=KWWinSlider id=0x1009 area=(0,0,90,20)>\n"
+                                        "</CHILDREN>\n");
+        Write(root / "src/manifest.txt",
+              "layout 0x2a4a7000 name.txt\nlayout 0x2a4a7001 funding.txt\n" + c.manifest);
         sVYRDataBuild build{(root / "src").string(), (root / "out").string(), ""};
         std::string failure;
         EXPECT_FALSE(VYRBuildDataSet(build, failure));
@@ -1752,15 +1789,20 @@ TEST_F(DataBuilder, AnAutomatonTheDispatchOrTheManagersCannotTakeFailsTheBuildAt
 }
 
 // A table of city buildings gives each row a building the menus list with its name and price,
-// a lot that places it, a model and an icon.
+// the query window of its kind, a lot that places it, a model and an icon drawn from the
+// building: the building in its colour on the icon's pale ground, and in greys where the item
+// cannot be chosen.
 TEST_F(DataBuilder, ACityBuildingTableGivesEachRowItsBuildingLotModelAndIcon)
 {
     const fs::path root = Scratch("civic-table");
     Write(root / "src/t.txt",
           "instance name groups cells height model colour cost upkeep capacity radius text\n"
-          "0x5a4e7001 \"Clinic\" 0x1005,0x1507,0x1512 2x3 12 block e0e8f0 1200 80 1500 480 "
+          "0x5a4e7001 \"Clinic\" 0x1005,0x1507,0x1512 2x3 12 clinic e0a040 1200 80 1500 480 "
           "\"Doctors\"\n");
-    Write(root / "src/manifest.txt", "civic health t.txt\n");
+    Write(root / "src/q.txt", "<LEGACY clsid=KWWinGen id=0x1 area=(0,0,100,40)>\n<CHILDREN>\n"
+                              "<LEGACY clsid=KWWinSlider id=0x1021 area=(0,0,90,20)>\n"
+                              "</CHILDREN>\n");
+    Write(root / "src/manifest.txt", "layout 0x2a4a7004 q.txt\ncivic health 0x2a4a7004 t.txt\n");
     sVYRDataBuild build{(root / "src").string(), (root / "out").string(), ""};
     std::string failure;
     ASSERT_TRUE(VYRBuildDataSet(build, failure)) << failure;
@@ -1824,8 +1866,38 @@ TEST_F(DataBuilder, ACityBuildingTableGivesEachRowItsBuildingLotModelAndIcon)
     ASSERT_TRUE(GetPropertyUint32Array(set, 0x27812820, model));
     ASSERT_EQ(model.size(), 3u);
     EXPECT_GT(art->GetRecordSize({model[0], model[1], model[2]}), 0);
+    Uint32 layout = 0;
+    EXPECT_TRUE(GetPropertyUint32(set, 0x2a499f85, layout));
+    EXPECT_EQ(layout, 0x2a4a7004u);
     ASSERT_TRUE(GetPropertyUint32(set, 0x8a2602b8, icon));
-    EXPECT_GT(art->GetRecordSize({kImageType, 0x6a386d26, icon}), 0);
+    const sImage picture = ReadImage(*art, {kImageType, 0x6a386d26, icon});
+    ASSERT_TRUE(picture.read);
+    ASSERT_EQ(picture.width, 176u);
+    ASSERT_EQ(picture.height, 44u);
+    // The walls that face the light take the colour itself, within what 16 bits a pixel keep;
+    // the red cross is on the roof.
+    const auto near = [](Uint32 a, Uint32 b)
+    {
+        for (int shift = 0; shift <= 16; shift += 8)
+            if (std::abs(int(a >> shift & 0xff) - int(b >> shift & 0xff)) > 8)
+                return false;
+        return true;
+    };
+    size_t walls = 0, ground = 0, red = 0, coloured = 0;
+    for (Uint32 y = 0; y < 44; ++y)
+        for (Uint32 x = 0; x < 44; ++x)
+        {
+            const Uint32 normal = picture.At(44 + x, y), grey = picture.At(x, y);
+            walls += near(normal, 0xe0a040);
+            ground += near(normal, 0xe8ecdc);
+            red += (normal >> 16) > 0xb0 && (normal >> 8 & 0xff) < 0x50;
+            coloured += !near(grey, (grey & 0xff) * 0x010101u);
+            EXPECT_EQ(picture.At(88 + x, y), normal) << "each look but the first the same";
+        }
+    EXPECT_GT(walls, 60u) << "the building's walls";
+    EXPECT_GT(ground, 200u) << "the icon's ground round the building";
+    EXPECT_GT(red, 4u) << "a clinic's red cross";
+    EXPECT_EQ(coloured, 0u) << "the unavailable look is grey";
     base->Close();
     art->Close();
     fs::remove_all(root);

@@ -418,10 +418,10 @@ bool BusYellow(Uint32 pixel)
 // sight, fading in or out, or waiting at the crossing for a while.
 constexpr int kBusPairs = 8;
 
-// The column of the menu's icons above the Schools button, and the school's icon there, which
-// fades from its top colour to its bottom one.
-constexpr Uint32 kSchoolMenuX = 204;
-constexpr Uint32 kSchoolIconTop = 0xf0e080, kSchoolIconBottom = 0xb09020;
+// The middle of the column of the menu's icons beside the Schools button, 75 right of the
+// button's middle; the school's icon on a row of it shows its red brick walls.
+constexpr Uint32 kSchoolsButtonX = 279, kSchoolsButtonY = 320;
+constexpr Uint32 kSchoolMenuX = kSchoolsButtonX + 75;
 
 struct sSchoolBusPlay
 {
@@ -430,15 +430,30 @@ struct sSchoolBusPlay
     std::string errors;
     fs::path folder;
     sScreen before, menu;
-    // The menu's row the run found the school's icon on, "none" when it found none.
+    // The menu's row the run found the school's icon on, 0 when it found none.
     std::string row;
     std::vector<std::string> snapshots;
 };
 
-// The school's yellow icon on the menu's button: far more green than blue.
-bool SchoolIcon(Uint32 pixel)
+// The pixels of the school's red brick walls, far more red than green or blue, in the square
+// of a menu item, 44 on a side, about the row.
+size_t SchoolIconPixels(const sScreen& shot, Uint32 row)
 {
-    return int(pixel >> 8 & 0xff) > int(pixel & 0xff) + 60;
+    if (row < 22 || row + 22 > shot.height)
+        return 0;
+    return CountPixels(shot, kSchoolMenuX - 22, row - 22, kSchoolMenuX + 22, row + 22,
+                       [](Uint32 r, Uint32 g, Uint32 b) { return r > g + 70 && r > b + 70; });
+}
+
+// The row of the menu whose item square holds the most of the school's walls, 0 for none.
+Uint32 SchoolRow(const sScreen& shot)
+{
+    Uint32 best = 0;
+    size_t most = 0;
+    for (Uint32 row = 22; row + 22 <= shot.height; ++row)
+        if (const size_t pixels = SchoolIconPixels(shot, row); pixels > most)
+            most = pixels, best = row;
+    return most >= 30 ? best : 0;
 }
 
 const sSchoolBusPlay& SchoolBusPlay()
@@ -474,8 +489,8 @@ const sSchoolBusPlay& SchoolBusPlay()
             "    vyrapp.GameDelay(\"time\", 250)\n"
             "  end\n"
             "end\n";
-        // The Mayor tab, the Schools button in the panel's last row, and in the menu that opens
-        // above it the row that shows the school's icon, wherever its price puts it among the
+        // The Mayor tab, the Schools button, and in the menu that opens beside it the row that
+        // shows the school's icon, wherever its price puts it among the
         // others (the row is kept for the test); then a click on the open ground west of the
         // view's middle. The Mayor tab again closes the panel, and the mouse then rests on the
         // control bar.
@@ -486,15 +501,12 @@ const sSchoolBusPlay& SchoolBusPlay()
                    ClickAt(kPlayMayorX, kPlayMayorY, "") +
                    "xdotool mousemove 400 455\n"
                    "look before\n" +
-                   ClickAt(124, 409, "") +
+                   ClickAt(kSchoolsButtonX, kSchoolsButtonY, "") +
                    "look listed\n"
-                   "row=$(icon_row listed " +
-                   std::to_string(kSchoolMenuX) + " " + Hex(kSchoolIconTop) + " " +
-                   Hex(kSchoolIconBottom) +
-                   ")\n"
-                   "echo \"${row:-none}\" >\"$folder/row.txt\"\n"
-                   "row=${row:-404}\n"
-                   "xdotool mousemove 200 $((row - 6)); sleep 0.3\n"
+                   "read row < \"$folder/row.txt\"\n"
+                   "xdotool mousemove " +
+                   std::to_string(kSchoolMenuX - 20) +
+                   " $((row - 6)); sleep 0.3\n"
                    "xdotool mousemove " +
                    std::to_string(kSchoolMenuX) +
                    " $row\n"
@@ -509,30 +521,27 @@ const sSchoolBusPlay& SchoolBusPlay()
                    "wait_file 'bus_" +
                    std::to_string(kBusPairs) + "b_*.bmp'\n";
         run.looks = {{"before", LookPixel(kPlayMayorPanelPoint, kPlayPanelFill)},
-                     // The schools menu open: a run of the school icon's rows down its column.
+                     // The schools menu open with the school's icon on one of its rows, which
+                     // the look writes down for the clicks.
                      {"listed",
-                      [](const sScreen& shot, const fs::path&, std::string& seen)
+                      [](const sScreen& shot, const fs::path& folder, std::string& seen)
                       {
-                          Uint32 rows = 0;
-                          for (Uint32 y = 0; y < shot.height; ++y)
-                              rows += SchoolIcon(shot.At(kSchoolMenuX, y));
-                          seen = std::to_string(rows) + " rows of the school's icon";
-                          return rows >= 8;
+                          const Uint32 row = SchoolRow(shot);
+                          seen = row ? "the school's icon on row " + std::to_string(row)
+                                     : "no row with the school's icon";
+                          std::ofstream(folder / "row.txt") << row << "\n";
+                          return row != 0;
                       }},
                      // The school's row hovered, where the listed shot found its icon.
                      {"menu",
                       [](const sScreen& shot, const fs::path& folder, std::string& seen)
                       {
-                          std::string found;
-                          std::ifstream(folder / "row.txt") >> found;
-                          const Uint32 row = found == "none" || found.empty()
-                                                 ? 404u
-                                                 : Uint32(std::strtoul(found.c_str(), nullptr, 10));
-                          if (row >= shot.height)
-                              return false;
-                          seen = "the menu's button at " + std::to_string(kSchoolMenuX) + "," +
-                                 std::to_string(row) + " in " + Hex(shot.At(kSchoolMenuX, row));
-                          return SchoolIcon(shot.At(kSchoolMenuX, row));
+                          Uint32 row = 0;
+                          std::ifstream(folder / "row.txt") >> row;
+                          const size_t pixels = SchoolIconPixels(shot, row);
+                          seen = std::to_string(pixels) + " pixels of the school's walls on row " +
+                                 std::to_string(row);
+                          return pixels >= 30;
                       }},
                      {"closed", LookPixel(kPlayMayorPanelPoint, kPlayPanelFill, false)}};
         const sGameRunResult result = RunGame(run);
@@ -564,17 +573,15 @@ TEST(PlayTest, ASchoolPlacedFromTheMayorPanelSendsItsBusAlongTheRoadsRoundIt)
 {
     const sSchoolBusPlay& play = SchoolBusPlay();
     SKIP_UNLESS_PLAYED(play);
-    // The menu above the Schools button lists the school among the other education buildings;
-    // its hovered row shows the school's yellow icon, which was not there before.
+    // The menu beside the Schools button lists the school among the other education buildings;
+    // its hovered row shows the school's red brick icon, which was not there before.
     char* end = nullptr;
     const unsigned long row = std::strtoul(play.row.c_str(), &end, 10);
-    ASSERT_TRUE(!play.row.empty() && *end == '\0' && row < play.menu.height)
+    ASSERT_TRUE(!play.row.empty() && *end == '\0' && row > 0 && row < play.menu.height)
         << "no row of the schools menu shows the school's icon: " << play.row << "\n"
         << play.log;
-    const Uint32 button = play.menu.At(kSchoolMenuX, row);
-    EXPECT_TRUE(SchoolIcon(button)) << Hex(button);
-    EXPECT_FALSE(NearColour(play.before.At(kSchoolMenuX, row), button))
-        << Hex(play.before.At(kSchoolMenuX, row));
+    EXPECT_GE(SchoolIconPixels(play.menu, static_cast<Uint32>(row)), 30u);
+    EXPECT_LT(SchoolIconPixels(play.before, static_cast<Uint32>(row)), 5u);
     std::vector<std::string> names = play.snapshots;
     std::sort(names.begin(), names.end());
     ASSERT_EQ(names.size(), 2u * kBusPairs) << play.log;

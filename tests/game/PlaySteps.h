@@ -159,9 +159,8 @@ std::string RegionAgainBody();
 inline constexpr const char* kPlayRegionLook = "play-region";
 
 // The notes of the mayor's station's theme in the data set, its melody's and its bass's.
-inline constexpr double kPlayMayorThemeNotes[] = {185.0, 207.7, 247.0, 277.2, 330.0,
-                                                  370.0, 415.3, 494.0, 554.4, 660.0,
-                                                  82.5,  123.5, 138.6, 103.8};
+inline constexpr double kPlayMayorThemeNotes[] = {185.0, 207.7, 247.0, 277.2, 330.0, 370.0, 415.3,
+                                                  494.0, 554.4, 660.0, 82.5,  123.5, 138.6, 103.8};
 
 // The line that shoots the shot until its pixel at the point no longer compares so (= or !=)
 // with the colour: wait_for with its arguments.
@@ -445,7 +444,7 @@ size_t PlayPanelChanged(const sScreen& shot, const sScreen& before);
 tPlayLook LookPlayPanelChanged(const std::string& earlier);
 
 // A point of the Mayor panel's fill beside its buttons, once it is open.
-inline constexpr std::pair<Uint32, Uint32> kPlayMayorPanelPoint = {150, 384};
+inline constexpr std::pair<Uint32, Uint32> kPlayMayorPanelPoint = {340, 366};
 
 // In the city: the control bar's Mayor button, and in the naming dialog it opens over the view,
 // the mayor's field, the Found button and two points of the dialog's fill; the names typed.

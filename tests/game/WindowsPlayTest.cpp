@@ -470,7 +470,7 @@ constexpr std::pair<Uint32, Uint32> kPlayTallMayorTab = {101, 738};
 constexpr std::pair<Uint32, Uint32> kPlayTallPlayOptions = {72, 668};
 constexpr std::pair<Uint32, Uint32> kPlayTallAudioOptions = {72, 696};
 constexpr std::pair<Uint32, Uint32> kPlayTallGraphicOptions = {200, 696};
-constexpr std::pair<Uint32, Uint32> kPlayTallBudgetButton = {40, 670};
+constexpr std::pair<Uint32, Uint32> kPlayTallBudgetButton = {37, 703};
 // A point of the budget window's summary panel as its layout draws it.
 constexpr std::pair<Uint32, Uint32> kPlayBudgetPanelPoint = {140, 200};
 

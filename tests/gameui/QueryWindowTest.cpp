@@ -201,9 +201,9 @@ TEST(QueryFieldTable, FieldIdsNameTheirEntriesByTheLowBits)
         Uint32 id;
         bool filled;
     } cases[] = {
-        {0x1000, true},  {0x3000, true},  {0x1063, true},  {0x0000, false},
-        {0x0063, false}, {0x1005, false}, {0x107e, false}, {0x107f, false},
-        {0x10ff, false}, {0x1fff, false},
+        {0x1000, true},  {0x3000, true},  {0x1063, true},  {0x107e, true},
+        {0x0000, false}, {0x0063, false}, {0x1005, false}, {0x1048, false},
+        {0x107f, false}, {0x10ff, false}, {0x1fff, false},
     };
     for (const auto& test : cases)
         EXPECT_EQ(VYRGetQueryFiller(test.id) != nullptr, test.filled) << std::hex << test.id;
@@ -224,8 +224,12 @@ TEST(QueryFieldTable, HeadroomAndFundingPercentsKeepToTheirRanges)
         Uint32 capacity;
         Float32 headroom;
     } headrooms[] = {
-        {80, 100, 1.0f},       {90, 100, 0.5f}, {100, 100, 0.0f},
-        {120, 100, 0.0f},      {5, 0, 0.0f},    {0xffffffffu, 0xffffffffu, 0.0f},
+        {80, 100, 1.0f},
+        {90, 100, 0.5f},
+        {100, 100, 0.0f},
+        {120, 100, 0.0f},
+        {5, 0, 0.0f},
+        {0xffffffffu, 0xffffffffu, 0.0f},
         {3000000000u, 0xffffffffu, 1.0f},
     };
     for (const auto& test : headrooms)
@@ -272,8 +276,8 @@ TEST(QueryFieldBar, TheFilledHalfCoversTheShareOfTheField)
         Float32 fill;
         Uint32 columns;
     } cases[] = {
-        {0.25f, 25}, {0.0f, 0}, {1.0f, 100}, {1.5f, 100}, {-2.0f, 0},
-        {std::numeric_limits<Float32>::quiet_NaN(), 0},
+        {0.25f, 25}, {0.0f, 0},  {1.0f, 100},
+        {1.5f, 100}, {-2.0f, 0}, {std::numeric_limits<Float32>::quiet_NaN(), 0},
     };
     for (const auto& test : cases)
     {
@@ -304,8 +308,8 @@ TEST(QueryFieldBar, TheFilledHalfCoversTheShareOfTheField)
 
 // The plant's window comes from the data set's layout and runs modally in the application's
 // list of modal windows: its name and funding are filled in, the slider's label shows the cost at
-// that funding, the budget simulator gives its full monthly cost; moving the slider to 50 % shows 125 of 250 and writes 0.5 to the simulator at
-// once. Closing with OK (0) stores the typed name.
+// that funding, the budget simulator gives its full monthly cost; moving the slider to 50 % shows
+// 125 of 250 and writes 0.5 to the simulator at once. Closing with OK (0) stores the typed name.
 TEST_F(QueryWindowRun, TheFundingSliderTakesEffectAtOnceAndOKStoresTheName)
 {
     cIKWWin* shown = nullptr;

@@ -76,6 +76,7 @@ public:
     const cIKWString& GetBuildingDescription(Uint32) override { return _EmptyName(); }
     const cIKWString& GetBuildingName(Uint32) override { return _EmptyName(); }
     bool FindBuildingRewardRecord(Uint32, Uint32 (&)[3]) const override { return false; }
+    bool FindRewardRecord(Uint32, Uint32 (&)[3]) const override { return false; }
     cIVYRZurGridUint8* GetBuildingGrid() const override { return nullptr; }
     Uint8 GetPurposeWealthCode(Uint32) const override { return 0; }
     Float32 GetMaxDensity(Sint32, Uint32, Uint32) const override { return 0.0f; }

@@ -1,11 +1,14 @@
 #include "city/cVYRBuildingOccupant.h"
 #include "city/cVYRLot.h"
+#include "city/cVYRPropManager.h"
+#include "city/cVYRPropOccupant.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "simulation/ports/cVYRAirportDeveloper.h"
 #include "simulation/ports/cVYRSeaportDeveloper.h"
 #include "tests/simulation/AirportDeveloperDefaults.h"
 #include "tests/simulation/CivicFixture.h"
 #include "tests/simulation/LandfillFixture.h"
+#include "util/cPXString.h"
 
 #include <gtest/gtest.h>
 
@@ -511,6 +514,55 @@ TEST_F(SeaportAccess, SeaportsWithoutSeaAccessAreReportedOnceAMonth)
     EXPECT_TRUE(ports.IsCheckPending());
     Send(ports, kVYRMessageZurNewMonth);
     EXPECT_EQ(ports.GetBadLocationReports(), 2u);
+}
+
+// The props standing on each lot, as its configuration placed them; none stands free.
+class cPortLotProps : public cVYRPropManager
+{
+public:
+    cVYRPropOccupant& Place(cIVYRLot& lot, bool marker)
+    {
+        cKWRefPtr<cVYRPropOccupant> prop(static_cast<cVYRPropOccupant*>(
+            static_cast<cIVYRPropOccupant*>(cVYRPropOccupant::Create())));
+        if (marker)
+            SetPropertyString(prop->GetOccupant()->GetPropertyHolder(), 0xc98204b8,
+                              cPXString("harbour light"));
+        on.emplace_back(&lot, prop);
+        return *prop;
+    }
+    bool GetLotProps(cVYROccupantRefList& list, cIVYRLot* lot) override
+    {
+        for (const auto& [of, prop] : on)
+            if (of == lot)
+                list.emplace_back(prop->GetOccupant());
+        return true;
+    }
+    bool GetPropsInRect(cVYROccupantRefList&, const Float32 (&)[4]) override { return true; }
+    std::vector<std::pair<cIVYRLot*, cKWRefPtr<cVYRPropOccupant>>> on;
+};
+
+// A month after an inland port was placed, the harbour light on its lot shows its second
+// state, while another prop on it and the light of a port on the water keep theirs.
+TEST_F(SeaportAccess, TheHarbourLightOfAPortWithoutSeaAccessTurns)
+{
+    cPortLotProps props;
+    testCity->subsystems[kVYRSubsystemPropManager] = &props;
+    CacheCitySubsystems();
+    Water(0, 10, 63, 10);
+    cVYRSeaportDeveloper& ports = Seaports();
+    cVYRLot& inland = AddPort(ports, kPortTestSmallLot, 35, 31, 0x1509);
+    cVYRLot& quay = AddPort(ports, kPortTestSmallLot, 20, 10, 0x1509);
+    cVYRPropOccupant& light = props.Place(inland, true);
+    cVYRPropOccupant& crate = props.Place(inland, false);
+    cVYRPropOccupant& lit = props.Place(quay, true);
+    Send(ports, kVYRMessageZurNewMonth);
+    EXPECT_EQ(light.GetState(), 1);
+    EXPECT_EQ(crate.GetState(), 0);
+    EXPECT_EQ(lit.GetState(), 0);
+    ports.Shutdown();
+    seaports.Reset();
+    testCity->subsystems[kVYRSubsystemPropManager] = nullptr;
+    CacheCitySubsystems();
 }
 
 TEST_F(SeaportAccess, AStageShapeSetsTheGroundOfAFittingLot)
