@@ -183,6 +183,8 @@ void cVYRView3DWin::_Construct()
 
 cVYRView3DWin::~cVYRView3DWin()
 {
+    if (cIKWWinMgr* manager = GetWinMgr(); manager && manager->GetFocusHome() == this)
+        manager->SetFocusHome(nullptr);
     if (gView3DCurrent == this)
         gView3DCurrent = nullptr;
     if (VYRGetCachedView3DWin() == this)
@@ -317,6 +319,9 @@ bool cVYRView3DWin::Init()
     GetArea(area);
     mLoadingScreen = new cVYRCityLoadingScreen(area, false);
     mLoadingScreen->Show();
+    // The keys of a window that closes, hides or goes come back to the city.
+    if (cIKWWinMgr* manager = GetWinMgr())
+        manager->SetFocusHome(this);
     return mInitResult;
 }
 

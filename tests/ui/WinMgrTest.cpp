@@ -146,16 +146,36 @@ TEST_F(WinMgrMouse, CaptureTakesEveryRecordRelativeToItself)
         const char* hover;
     };
     const Case cases[] = {
-        {"no capture: the window under the mouse", false, true,
-         Mouse(kKWWinMsgLButtonDown, 150, 160), {"a:focus", "a:enter", "a:ldown 50 60"}, "a"},
-        {"a press outside the capture", true, true, Mouse(kKWWinMsgLButtonDown, 350, 360),
-         {"a:focus", "a:enter", "a:ldown 250 260"}, "a"},
-        {"negative coordinates", true, true, Mouse(kKWWinMsgLButtonUp, 50, 40),
-         {"a:enter", "a:lup -50 -60"}, "a"},
-        {"a disabled capture gets nothing, the hover follows", true, false,
-         Mouse(kKWWinMsgLButtonDown, 350, 360), {"b:enter"}, "b"},
-        {"a move still reaches a disabled capture", true, false,
-         Mouse(kKWWinMsgMouseMove, 350, 360, 0x10), {"a:enter", "a:move 250 260 16"}, "a"},
+        {"no capture: the window under the mouse",
+         false,
+         true,
+         Mouse(kKWWinMsgLButtonDown, 150, 160),
+         {"a:focus", "a:enter", "a:ldown 50 60"},
+         "a"},
+        {"a press outside the capture",
+         true,
+         true,
+         Mouse(kKWWinMsgLButtonDown, 350, 360),
+         {"a:focus", "a:enter", "a:ldown 250 260"},
+         "a"},
+        {"negative coordinates",
+         true,
+         true,
+         Mouse(kKWWinMsgLButtonUp, 50, 40),
+         {"a:enter", "a:lup -50 -60"},
+         "a"},
+        {"a disabled capture gets nothing, the hover follows",
+         true,
+         false,
+         Mouse(kKWWinMsgLButtonDown, 350, 360),
+         {"b:enter"},
+         "b"},
+        {"a move still reaches a disabled capture",
+         true,
+         false,
+         Mouse(kKWWinMsgMouseMove, 350, 360, 0x10),
+         {"a:enter", "a:move 250 260 16"},
+         "a"},
     };
     for (const Case& c : cases)
     {
@@ -195,10 +215,14 @@ TEST_F(WinMgrMouse, FocusCaptureAndHoverSendTheirMessages)
     };
     const Case cases[] = {
         {"focus to a window", [] {}, [&] { return manager->SetFocus(a) == a; }, {"a:focus"}},
-        {"focus moves", [&] { manager->SetFocus(a); },
-         [&] { return manager->SetFocus(b) == b; }, {"a:focuslost", "b:focus"}},
-        {"no winflag_acceptfocus: the old focus stays", [&] { manager->SetFocus(a); },
-         [&] { return manager->SetFocus(closed) == a; }, {}},
+        {"focus moves",
+         [&] { manager->SetFocus(a); },
+         [&] { return manager->SetFocus(b) == b; },
+         {"a:focuslost", "b:focus"}},
+        {"no winflag_acceptfocus: the old focus stays",
+         [&] { manager->SetFocus(a); },
+         [&] { return manager->SetFocus(closed) == a; },
+         {}},
         {"nor one whose destruction waits",
          [&]
          {
@@ -213,22 +237,34 @@ TEST_F(WinMgrMouse, FocusCaptureAndHoverSendTheirMessages)
              return kept && manager->SetFocus(leaving) == a;
          },
          {"leaving:shutdown"}},
-        {"SetFocus(null) clears it", [&] { manager->SetFocus(a); },
+        {"SetFocus(null) clears it",
+         [&] { manager->SetFocus(a); },
          [&] { return manager->SetFocus(nullptr) == nullptr && !manager->GetFocus(); },
          {"a:focuslost"}},
-        {"focus to the focus window sends nothing", [&] { manager->SetFocus(a); },
-         [&] { return manager->SetFocus(a) == a; }, {}},
-        {"capture taken over", [&] { manager->SetCapture(a); },
+        {"focus to the focus window sends nothing",
+         [&] { manager->SetFocus(a); },
+         [&] { return manager->SetFocus(a) == a; },
+         {}},
+        {"capture taken over",
+         [&] { manager->SetCapture(a); },
          [&] { return manager->SetCapture(b) && manager->GetCapture() == b; },
          {"a:capture", "b:capture"}},
-        {"only the capture window releases it", [&] { manager->SetCapture(a); },
-         [&] { return !manager->ReleaseCapture(b) && manager->GetCapture() == a; }, {}},
-        {"release", [&] { manager->SetCapture(a); },
-         [&] { return manager->ReleaseCapture(a) && !manager->GetCapture(); }, {"a:capture"}},
-        {"hover moves", [&] { manager->SetHoverWindow(a); },
-         [&] { return manager->SetHoverWindow(b); }, {"a:leave", "b:enter"}},
-        {"hover to the hover window", [&] { manager->SetHoverWindow(a); },
-         [&] { return !manager->SetHoverWindow(a); }, {}},
+        {"only the capture window releases it",
+         [&] { manager->SetCapture(a); },
+         [&] { return !manager->ReleaseCapture(b) && manager->GetCapture() == a; },
+         {}},
+        {"release",
+         [&] { manager->SetCapture(a); },
+         [&] { return manager->ReleaseCapture(a) && !manager->GetCapture(); },
+         {"a:capture"}},
+        {"hover moves",
+         [&] { manager->SetHoverWindow(a); },
+         [&] { return manager->SetHoverWindow(b); },
+         {"a:leave", "b:enter"}},
+        {"hover to the hover window",
+         [&] { manager->SetHoverWindow(a); },
+         [&] { return !manager->SetHoverWindow(a); },
+         {}},
     };
     for (const Case& c : cases)
     {
@@ -263,45 +299,90 @@ TEST_F(WinMgrMouse, ReleasingTheCaptureMovesTheMouseAgainWhereItIs)
     EXPECT_EQ(TakeLog(), Log({"a:leave", "b:enter", "b:move 50 60"}));
 }
 
-TEST_F(WinMgrMouse, ARemovedWindowHandsTheFocusOn)
+// However a window stops holding the keys (hidden, disabled, destroyed or taken out of the tree)
+// with the focus on it or inside it, the focus goes to its notify target, else to the focus home,
+// else to main: each only when keys given to it reach a player.
+TEST_F(WinMgrMouse, AWindowThatGoesHandsTheFocusToItsNotifyTargetElseTheFocusHome)
 {
-    cHookWin* inner = Make("inner", 10, 10, 20, 20, a);
+    cHookWin* home = Make("home", 0, 0, 800, 600);
     cHookWin* closed = Make("closed", 500, 0, 600, 100);
     closed->SetFlag(kKWWinFlagAcceptFocus, false);
+    cHookWin* hidden = Make("hidden", 600, 0, 700, 100);
+    hidden->Hide();
+    cHookWin* shut = Make("shut", 10, 10, 20, 20, hidden);
     // A notify target destroyed and freed before the window goes: only its address is left.
     cHookWin* gone = Make("gone", 700, 0, 800, 100);
     EXPECT_TRUE(manager->DestroyWindow(gone));
     std::erase_if(windows, [&](const cKWRefPtr<cHookWin>& w) { return w.get() == gone; });
+    cIKWWin* loose = MakeLoose("loose", 0, 0, 10, 10);
+    cIKWWin* main = manager->GetMainWindow();
+    const std::pair<const char*, std::function<void(cHookWin*)>> ways[] = {
+        {"hidden", [](cHookWin* w) { w->Hide(); }},
+        {"disabled", [](cHookWin* w) { w->SetFlag(kKWWinFlagEnabled, false); }},
+        {"destroyed", [&](cHookWin* w) { manager->DestroyWindow(w); }},
+        {"taken out", [&](cHookWin* w) { main->RemoveChild(w); }},
+    };
+    enum eHome
+    {
+        kNoHome,
+        kHome,
+        kHomeHidden,
+        kHomeInside
+    };
     struct Case
     {
         const char* name;
         cIKWWin* notify;
+        eHome home;
         cIKWWin* expected;
     };
     const Case cases[] = {
-        {"to the notify target", b, b},
-        {"to main without one", nullptr, manager->GetMainWindow()},
-        {"to main when the notify target cannot take it", closed, manager->GetMainWindow()},
-        {"to main when the notify target leaves too", inner, manager->GetMainWindow()},
-        {"to main when the notify target stands outside the tree", MakeLoose("loose", 0, 0, 10, 10),
-         manager->GetMainWindow()},
-        {"to main when the notify target was destroyed already", gone, manager->GetMainWindow()},
+        {"to the notify target", b, kHome, b},
+        {"to the home without one", nullptr, kHome, home},
+        {"to the home when the notify target cannot take it", closed, kHome, home},
+        {"to the home when the notify target is hidden", hidden, kHome, home},
+        {"to the home when the notify target lies in a hidden window", shut, kHome, home},
+        {"to the home when the notify target stands outside the tree", loose, kHome, home},
+        {"to the home when the notify target was destroyed already", gone, kHome, home},
+        {"to main without a home", nullptr, kNoHome, main},
+        {"to main when the home is hidden", nullptr, kHomeHidden, main},
+        {"to main when the home goes too", nullptr, kHomeInside, main},
     };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        a->SetNotifyTarget(c.notify);
-        manager->SetFocus(inner);
-        manager->SetCapture(inner);
-        manager->SetHoverWindow(inner);
-        manager->WindowRemoved(a);
-        EXPECT_EQ(manager->GetFocus(), c.expected);
-        EXPECT_EQ(manager->GetCapture(), nullptr);
-        TakeLog();
-        manager->SetHoverWindow(b);
-        EXPECT_EQ(TakeLog(), Log({"b:enter"})) << "the hover was dropped without a message";
-        manager->SetHoverWindow(nullptr);
-    }
+    for (const auto& [way, leave] : ways)
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(way) + ", " + c.name);
+            cHookWin* leaving = Make("leaving", 100, 100, 200, 200);
+            cHookWin* inner = Make("inner", 10, 10, 20, 20, leaving);
+            cHookWin* innerHome = Make("inner home", 30, 30, 40, 40, leaving);
+            home->Show();
+            manager->SetFocusHome(c.home == kNoHome       ? nullptr
+                                  : c.home == kHomeInside ? innerHome
+                                                          : home);
+            if (c.home == kHomeHidden)
+                home->Hide();
+            leaving->SetNotifyTarget(c.notify);
+            manager->SetFocus(inner);
+            manager->SetCapture(inner);
+            manager->SetHoverWindow(inner);
+            leave(leaving);
+            EXPECT_EQ(manager->GetFocus(), c.expected);
+            if (std::string(way) == "destroyed" || std::string(way) == "taken out")
+            {
+                EXPECT_EQ(manager->GetCapture(), nullptr);
+                TakeLog();
+                manager->SetHoverWindow(b);
+                EXPECT_EQ(TakeLog(), Log({"b:enter"})) << "the hover was dropped without a message";
+            }
+            manager->SetCapture(nullptr);
+            manager->SetHoverWindow(nullptr);
+            manager->DestroyWindow(leaving);
+        }
+    // The home is forgotten with its window.
+    manager->SetFocusHome(home);
+    main->DestroyChild(home);
+    std::erase_if(windows, [&](const cKWRefPtr<cHookWin>& w) { return w.get() == home; });
+    EXPECT_EQ(manager->GetFocusHome(), nullptr);
 }
 
 // A focused window whose destruction waits for the end of a delivery, and whose other references
@@ -523,6 +604,63 @@ TEST_F(WinMgrModal, ARunOfAWindowThatTookTheFocusAsItWasBuiltHandsItOn)
         manager->modalLoop = [&](cIKWWin*) { return 1; };
         EXPECT_EQ(manager->DoModal(dialog), 1);
         EXPECT_EQ(dialog->GetParent(), manager->GetMainWindow()) << "it keeps its parent";
+        EXPECT_EQ(manager->GetFocus(), c.expected);
+    }
+}
+
+// While a modal window runs, a window inside it that goes hands the keys to the modal window,
+// not to the home behind it.
+TEST_F(WinMgrModal, TheKeysStayInsideTheRunningModalWindow)
+{
+    cHookWin* home = Make("home", 0, 0, 800, 600);
+    manager->SetFocusHome(home);
+    cHookWin* dialog = Make("dialog", 200, 200, 400, 400);
+    cHookWin* pane = Make("pane", 0, 0, 100, 100, dialog);
+    cHookWin* box = Make("box", 0, 0, 10, 10, pane);
+    manager->modalLoop = [&](cIKWWin*)
+    {
+        manager->SetFocus(box);
+        pane->Hide();
+        EXPECT_EQ(manager->GetFocus(), dialog);
+        return 1;
+    };
+    EXPECT_EQ(manager->DoModal(dialog), 1);
+}
+
+// After a run the keys go back to the window that had them when it can still take them; keys
+// that were at main, or at a window hidden meanwhile, go to the focus home.
+TEST_F(WinMgrModal, AfterARunTheKeysGoBackOrHome)
+{
+    cHookWin* home = Make("home", 0, 0, 800, 600);
+    cHookWin* owner = Make("owner", 0, 0, 100, 100);
+    cIKWWin* main = manager->GetMainWindow();
+    const struct
+    {
+        const char* name;
+        cIKWWin* before;
+        bool hideBefore;
+        bool withHome;
+        cIKWWin* expected;
+    } cases[] = {
+        {"to the window that had them", owner, false, true, owner},
+        {"home from main", main, false, true, home},
+        {"home from a window hidden meanwhile", owner, true, true, home},
+        {"main without a home", main, false, false, main},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        owner->Show();
+        manager->SetFocusHome(c.withHome ? home : nullptr);
+        manager->SetFocus(c.before);
+        cHookWin* dialog = MakeLoose("dialog", 200, 200, 300, 300);
+        manager->modalLoop = [&](cIKWWin*)
+        {
+            if (c.hideBefore)
+                owner->Hide();
+            return 1;
+        };
+        EXPECT_EQ(manager->DoModal(dialog), 1);
         EXPECT_EQ(manager->GetFocus(), c.expected);
     }
 }
