@@ -64,7 +64,6 @@
 #include "ui/controls/cIKWWinText.h"
 #include "ui/layout/KWWinAttrReaders.h"
 #include "ui/services/cPXWinKeyAcceleratorRes.h"
-#include "ui/window/KWWinKeepInside.h"
 #include "ui/window/KWWinMsg.h"
 #include "ui/winmgr/cIKWWinMgr.h"
 #include "ui/winmgr/cIPXWinKeyAccelerator.h"
@@ -535,8 +534,7 @@ void cVYRView3DWin::OnPostCityInit()
         cVYRTipsPanel::HasTips())
     {
         cKWRefPtr<cVYRTipsPanel> tips;
-        if (cVYRTipsPanel::Show(tips.AsOutParam()) && tips)
-            KWWinCentreLayoutScreen(tips->GetWindow());
+        cVYRTipsPanel::Show(tips.AsOutParam());
     }
     if (preferences && preferences->GetClockShown())
         cVYRClockPanel::Show();

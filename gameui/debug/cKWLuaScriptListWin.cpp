@@ -18,7 +18,6 @@
 #include "ui/controls/filebrowser/cIKWWinFileBrowser.h"
 #include "ui/controls/grid/cIKWWinGrid.h"
 #include "ui/layout/cIKWWinLayoutService.h"
-#include "ui/window/KWWinKeepInside.h"
 #include "ui/window/KWWinMsg.h"
 #include "ui/winmgr/cIKWWinMgr.h"
 #include "ui/winmgr/cKWKeyboardState.h"
@@ -147,9 +146,6 @@ std::optional<bool> KWLuaShowDebugWindow(cIKWWinMgr* manager, cIKWWin* root, cIK
     }
     made.Attach(CreateWindowFromLayout(
         cKWPersistResourceKey(0, kKWLuaScriptListLayoutGroup, layoutInstance), root, windowId));
-    // Drawn for the smallest screen: on a larger one it stands in the middle, the script's view
-    // over the list.
-    KWWinCentreLayoutScreen(made.get());
     return std::nullopt;
 }
 
@@ -229,15 +225,23 @@ bool cKWLuaScriptListWin::DoWinMsg(const KWWinMsg& msg)
         {
             cKWKeyboardState* keys = GetWinMgr() ? GetWinMgr()->GetKeyboardState() : nullptr;
             const Uint32 modifiers = keys ? keys->GetModifiers() : 0;
-            _LoadTestScript((modifiers & kKWWinModControl) != 0,
-                            (modifiers & kKWWinModShift) != 0);
+            _LoadTestScript((modifiers & kKWWinModControl) != 0, (modifiers & kKWWinModShift) != 0);
             break;
         }
-        case kKWLuaScriptListPauseID: _TogglePause(); break;
-        case kKWLuaScriptListStopID: _StopSelected(); break;
-        case kKWLuaScriptListViewID: _ViewSelected(); break;
-        case kKWWinGenCloseID: ShowScriptListWin(false); break;
-        default: break;
+        case kKWLuaScriptListPauseID:
+            _TogglePause();
+            break;
+        case kKWLuaScriptListStopID:
+            _StopSelected();
+            break;
+        case kKWLuaScriptListViewID:
+            _ViewSelected();
+            break;
+        case kKWWinGenCloseID:
+            ShowScriptListWin(false);
+            break;
+        default:
+            break;
     }
     return true;
 }
@@ -365,8 +369,8 @@ bool cKWLuaScriptListWin::ChooseTestScript(const cIKWString& folder, cIKWString&
             chosen = true;
         }
         else
-            manager->MessageBox(cPXString("You must select a file."),
-                                cPXString("Load Test Script"), 0);
+            manager->MessageBox(cPXString("You must select a file."), cPXString("Load Test Script"),
+                                0);
     }
     manager->DestroyWindow(window);
     return chosen;

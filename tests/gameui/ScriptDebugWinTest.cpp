@@ -28,6 +28,7 @@
 #include "ui/layout/cKWMarkupCOMDirector.h"
 #include "ui/layout/cKWWinLayoutCOMDirector.h"
 #include "ui/layout/cKWWinLayoutService.h"
+#include "ui/window/KWWinKeepInside.h"
 #include "ui/window/KWWinMsg.h"
 #include "ui/window/cIKWWinGen.h"
 #include "ui/window/cKWWinModuleDirector.h"
@@ -90,10 +91,9 @@ protected:
         data = fs::temp_directory_path() / ("scriptlist-" + std::to_string(getpid()));
         fs::create_directories(data / "Scripts" / "TestScripts");
         files->folder = data.string() + "/";
-        for (cKWSystemService* service :
-             std::initializer_list<cKWSystemService*>{messages.get(), commands.get(),
-                                                      extensions.get(), files.get(),
-                                                      layouts.get(), scripts.get()})
+        for (cKWSystemService* service : std::initializer_list<cKWSystemService*>{
+                 messages.get(), commands.get(), extensions.get(), files.get(), layouts.get(),
+                 scripts.get()})
             frameWork.AddSystemService(service);
         messages->Init();
         commands->Init();
@@ -103,7 +103,8 @@ protected:
     }
     void TearDown() override
     {
-        for (cIKWWin* window : {static_cast<cIKWWin*>(list.get()), static_cast<cIKWWin*>(view.get())})
+        for (cIKWWin* window :
+             {static_cast<cIKWWin*>(list.get()), static_cast<cIKWWin*>(view.get())})
             if (window && manager->IsWindow(window))
                 manager->DestroyWindowNow(window);
         layouts->windows.clear();
@@ -114,10 +115,9 @@ protected:
         extensions->Shutdown();
         commands->Shutdown();
         messages->Shutdown();
-        for (cKWSystemService* service :
-             std::initializer_list<cKWSystemService*>{scripts.get(), layouts.get(), files.get(),
-                                                      extensions.get(), commands.get(),
-                                                      messages.get()})
+        for (cKWSystemService* service : std::initializer_list<cKWSystemService*>{
+                 scripts.get(), layouts.get(), files.get(), extensions.get(), commands.get(),
+                 messages.get()})
             frameWork.RemoveSystemService(service);
         std::filesystem::remove_all(data);
         WinMgrServiceFixture::TearDown();
@@ -434,8 +434,10 @@ TEST_F(ScriptDebugWin, LoadsATestScriptThroughTheBrowser)
         }
         cPXString start;
         browser->GetDefaultPath(start);
-        modal.push_back(std::string("browser at ") + std::to_string(key->GetLeft()) + "," +
-                        std::to_string(key->GetTop()) + " in " + start.c_str());
+        // It stands beside the list it was opened from.
+        modal.push_back(std::string("browser ") +
+                        (KWWinOverlaps(key, list.get()) ? "over" : "beside") + " the list in " +
+                        start.c_str());
         // The user types the file's name and confirms.
         cKWRefPtr<cIKWWinTextEdit> name;
         if (cIKWWin* edit = browser->GetChildByID(kKWFileBrowserNameEditID))
@@ -450,7 +452,7 @@ TEST_F(ScriptDebugWin, LoadsATestScriptThroughTheBrowser)
     Press(kKWLuaScriptListLoadID);
     manager->GetKeyboardState()->KeyUp(kShiftKey);
     ASSERT_EQ(1u, modal.size());
-    EXPECT_EQ("browser at 200,200 in " + data.string() + "/Scripts/TestScripts/", modal[0]);
+    EXPECT_EQ("browser beside the list in " + data.string() + "/Scripts/TestScripts/", modal[0]);
     const Sint32 id = scripts->GetLastStartedScriptID();
     EXPECT_EQ((std::vector<std::string>{std::to_string(id) + " paused (paused)"}), Rows());
     EXPECT_EQ(1, PauseCount(id));
@@ -521,7 +523,8 @@ TEST_F(ScriptDebugWin, CommandOpensShowsAndClosesTheList)
 TEST_F(ScriptDebugWin, ViewShowsTheSourceOncePerScript)
 {
     // Every kind of line break, and two equal breaks leaving an empty line.
-    const Sint32 id = Run("a = 1\r\nb = 2\n\rc = 3\r\rd = 4\n\n" "while true do coroutine.yield() end",
+    const Sint32 id = Run("a = 1\r\nb = 2\n\rc = 3\r\rd = 4\n\n"
+                          "while true do coroutine.yield() end",
                           "@/data/Scripts/demo.lua");
     OpenView();
     ASSERT_EQ(1u, view->GetPages().size());
@@ -530,8 +533,8 @@ TEST_F(ScriptDebugWin, ViewShowsTheSourceOncePerScript)
               std::string(view->GetCaption().ToChar()));
     EXPECT_EQ("demo", Tabs());
     cIKWWinGrid* grid = Page(0)->grid.get();
-    const char* lines[] = {"a = 1", "b = 2", "c = 3", "", "d = 4", "",
-                           "while true do coroutine.yield() end"};
+    const char* lines[] = {
+        "a = 1", "b = 2", "c = 3", "", "d = 4", "", "while true do coroutine.yield() end"};
     for (Sint32 row = 0; row < 7; ++row)
     {
         EXPECT_EQ(std::to_string(row + 1), Cell(grid, 0, row)) << row;
@@ -701,8 +704,8 @@ TEST_F(ScriptDebugWin, PanelsShowTheStackTheVariablesAndTheBreakpoints)
     scripts->PauseScript(static_cast<Uint32>(id));
     PreparePanels();
     OpenView();
-    for (Uint32 button : {kKWLuaScriptViewCallStackID, kKWLuaScriptViewWatchID,
-                          kKWLuaScriptViewBreakpointsID})
+    for (Uint32 button :
+         {kKWLuaScriptViewCallStackID, kKWLuaScriptViewWatchID, kKWLuaScriptViewBreakpointsID})
         view->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, button, 0});
     Pump();
     cKWLuaDebugPanelWin* stack = view->GetPanel(eKWLuaDebugPanel::kCallStack);
@@ -753,14 +756,13 @@ TEST_F(ScriptDebugWin, PanelsShowTheStackTheVariablesAndTheBreakpoints)
     manager->DestroyPendingWindows();
     EXPECT_EQ(nullptr, view->GetPanel(eKWLuaDebugPanel::kBreakpoints));
     EXPECT_EQ(nullptr, manager->GetMainWindow()->FindWindowByID(kKWLuaBreakpointListWinID));
-
 }
 
 TEST_F(ScriptDebugWin, CallStackShrinksWhenACallReturns)
 {
-    const std::string path = WriteTestScript(
-        "returns.lua", "function deeper()\n  coroutine.yield()\nend\ndeeper()\n"
-                       "while true do\n  coroutine.yield()\nend\n");
+    const std::string path =
+        WriteTestScript("returns.lua", "function deeper()\n  coroutine.yield()\nend\ndeeper()\n"
+                                       "while true do\n  coroutine.yield()\nend\n");
     const Sint32 id = scripts->RunScriptFile(cPXString(path.c_str()), cPXString());
     ASSERT_GT(id, 0);
     Frame();
@@ -795,13 +797,15 @@ TEST_F(ScriptDebugWin, TheDataSetsLayoutsBuildTheDebuggerWindows)
         Uint32 windowId;
         std::vector<std::pair<Uint32, Uint32>> children;
     } layoutsOfTheDataSet[] = {
-        {"script-list.txt", kKWLuaScriptListWinID,
+        {"script-list.txt",
+         kKWLuaScriptListWinID,
          {{kKWLuaScriptListGridID, kKWWinGridIID},
           {kKWLuaScriptListLoadID, kKWWinBtnIID},
           {kKWLuaScriptListPauseID, kKWWinBtnIID},
           {kKWLuaScriptListStopID, kKWWinBtnIID},
           {kKWLuaScriptListViewID, kKWWinBtnIID}}},
-        {"script-view.txt", kKWLuaScriptViewWinID,
+        {"script-view.txt",
+         kKWLuaScriptViewWinID,
          {{kKWLuaScriptViewPausedLabelID, kKWWinTextIID},
           {kKWLuaScriptViewTabsID, kKWWinFoldersIID},
           {kKWLuaScriptViewTemplateGridID, kKWWinGridIID},
@@ -814,7 +818,8 @@ TEST_F(ScriptDebugWin, TheDataSetsLayoutsBuildTheDebuggerWindows)
           {kKWLuaScriptViewBreakpointsID, kKWWinBtnIID}}},
         {"script-call-stack.txt", kKWLuaCallStackWinID, {{kKWLuaCallStackGridID, kKWWinGridIID}}},
         {"script-watch.txt", kKWLuaWatchWinID, {{kKWLuaWatchGridID, kKWWinGridIID}}},
-        {"script-breakpoints.txt", kKWLuaBreakpointListWinID,
+        {"script-breakpoints.txt",
+         kKWLuaBreakpointListWinID,
          {{kKWLuaBreakpointListGridID, kKWWinGridIID}}},
     };
     std::vector<cKWRefPtr<cIKWWinLayoutDocument>> documents;
@@ -855,13 +860,12 @@ TEST_F(ScriptDebugWin, TheDataSetsLayoutsBuildTheDebuggerWindows)
     }
     auto* listWin = dynamic_cast<cKWLuaScriptListWin*>(
         documents[0]->GetWindowByWindowId(kKWLuaScriptListWinID));
-    auto* viewWin =
-        dynamic_cast<cKWLuaScriptViewWin*>(documents[1]->GetWindowByWindowId(kKWLuaScriptViewWinID));
+    auto* viewWin = dynamic_cast<cKWLuaScriptViewWin*>(
+        documents[1]->GetWindowByWindowId(kKWLuaScriptViewWinID));
     EXPECT_TRUE(listWin && viewWin);
-    EXPECT_TRUE(dynamic_cast<cKWLuaCallStackWin*>(
-        documents[2]->GetWindowByWindowId(kKWLuaCallStackWinID)));
     EXPECT_TRUE(
-        dynamic_cast<cKWLuaWatchWin*>(documents[3]->GetWindowByWindowId(kKWLuaWatchWinID)));
+        dynamic_cast<cKWLuaCallStackWin*>(documents[2]->GetWindowByWindowId(kKWLuaCallStackWinID)));
+    EXPECT_TRUE(dynamic_cast<cKWLuaWatchWin*>(documents[3]->GetWindowByWindowId(kKWLuaWatchWinID)));
     EXPECT_TRUE(dynamic_cast<cKWLuaBreakpointListWin*>(
         documents[4]->GetWindowByWindowId(kKWLuaBreakpointListWinID)));
 

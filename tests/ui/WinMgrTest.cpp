@@ -549,7 +549,8 @@ TEST_F(WinMgrModal, ARunShowsAdoptsAndRestores)
     };
     EXPECT_EQ(manager->DoModal(dialog), 42);
     EXPECT_EQ(dialog->GetParent(), nullptr) << "a parentless window is detached again";
-    EXPECT_EQ(dialog->GetLeft(), 200) << "it stood inside main";
+    EXPECT_EQ(dialog->GetLeft(), 108) << "it stood beside the window with the keys";
+    EXPECT_EQ(dialog->GetTop(), 0);
     EXPECT_EQ(manager->GetFocus(), owner);
     ASSERT_EQ(ticks.records.size(), 2u);
     EXPECT_EQ(ticks.records[0].type, kKWWinMsgModalBegin);
@@ -559,6 +560,7 @@ TEST_F(WinMgrModal, ARunShowsAdoptsAndRestores)
     EXPECT_EQ(ticks.records[1].type, kKWWinMsgModalEnd);
 
     // One that would stand off main's screen is brought inside it for its run.
+    manager->SetFocus(nullptr);
     cHookWin* off = MakeLoose("off", 700, 550, 900, 650);
     manager->modalLoop = [&](cIKWWin*)
     {
@@ -625,6 +627,77 @@ TEST_F(WinMgrModal, TheKeysStayInsideTheRunningModalWindow)
         return 1;
     };
     EXPECT_EQ(manager->DoModal(dialog), 1);
+}
+
+// A dialog opened from another stands beside it: the dialog whose run goes on, else the window
+// the player pressed, else the one with the keys. One the run adopts goes there always; one
+// already on the screen only when it would cover its opener. A screen opens nothing beside it.
+TEST_F(WinMgrModal, ADialogOpenedFromAnotherStandsBesideIt)
+{
+    cHookWin* view = Make("view", 0, 0, 800, 600);
+    cHookWin* panel = Make("panel", 100, 100, 300, 300, view);
+    cHookWin* button = Make("button", 10, 10, 50, 30, panel);
+    cHookWin* other = Make("other", 500, 300, 700, 500, view);
+    enum eFrom
+    {
+        kFromModal,
+        kFromPress,
+        kFromKeys,
+        kFromScreen
+    };
+    const struct
+    {
+        const char* name;
+        eFrom from;
+        bool adopted;
+        KWRect area;
+        KWRect expected;
+    } cases[] = {
+        {"from the dialog whose run goes on",
+         kFromModal,
+         true,
+         {0, 0, 100, 80},
+         {392, 300, 492, 380}},
+        {"from the window pressed", kFromPress, true, {0, 0, 100, 80}, {308, 100, 408, 180}},
+        {"from the window with the keys", kFromKeys, true, {0, 0, 100, 80}, {392, 300, 492, 380}},
+        {"over its opener", kFromPress, false, {150, 150, 250, 230}, {308, 100, 408, 180}},
+        {"apart from its opener", kFromPress, false, {500, 50, 600, 130}, {500, 50, 600, 130}},
+        {"from the screen", kFromScreen, true, {20, 30, 120, 110}, {20, 30, 120, 110}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        manager->SetFocus(c.from == kFromKeys ? other : c.from == kFromScreen ? view : nullptr);
+        manager->SetHoverWindow(c.from == kFromPress ? button : nullptr);
+        cHookWin* dialog =
+            c.adopted ? MakeLoose("dialog", c.area.left, c.area.top, c.area.right, c.area.bottom)
+                      : Make("dialog", c.area.left, c.area.top, c.area.right, c.area.bottom);
+        KWRect area{};
+        manager->modalLoop = [&](cIKWWin*)
+        {
+            dialog->GetArea(area);
+            return 1;
+        };
+        if (c.from == kFromModal)
+        {
+            manager->modalLoop = [&](cIKWWin* key)
+            {
+                if (key == other)
+                    manager->DoModal(dialog);
+                else
+                    dialog->GetArea(area);
+                return 1;
+            };
+            manager->DoModal(other);
+        }
+        else
+            manager->DoModal(dialog);
+        EXPECT_EQ(area.left, c.expected.left);
+        EXPECT_EQ(area.top, c.expected.top);
+        EXPECT_EQ(area.right, c.expected.right);
+        EXPECT_EQ(area.bottom, c.expected.bottom);
+        manager->DestroyWindow(dialog);
+    }
 }
 
 // After a run the keys go back to the window that had them when it can still take them; keys

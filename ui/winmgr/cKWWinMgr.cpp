@@ -474,6 +474,20 @@ void cKWWinMgr::_HandFocusOn(cIKWWin* window)
         SetFocus(nullptr);
 }
 
+cIKWWin* cKWWinMgr::_OpenerOf(cIKWWin* window, cIKWWin* previousModal, cIKWWin* focus)
+{
+    // The dialog whose run goes on, else the window the player pressed, else the one with the
+    // keys; a screen opens nothing beside itself.
+    cIKWWin* hover = IsWindow(mpHover.get()) ? mpHover.get() : nullptr;
+    for (cIKWWin* from : {previousModal, hover, focus})
+    {
+        cIKWWin* top = IsWindow(from) ? KWWinTopWindowOf(from) : nullptr;
+        if (top && !_IsOrInside(top, window) && !window->IsDescendantOf(top) && top->IsVisible())
+            return top;
+    }
+    return nullptr;
+}
+
 bool cKWWinMgr::_CanHoldFocus(cIKWWin* window)
 {
     return IsWindow(window) && window->GetFlag(kKWWinFlagInitialized) && !IsDestroyPending(window);
@@ -712,8 +726,14 @@ Sint32 cKWWinMgr::DoModal(cIKWWin* window)
         server->Send(&end);
         return result;
     }
-    // A window adopted for its run stands where the player can reach it.
-    if (!parent)
+    // A dialog opened from another stands beside it: one the run adopts, which has no place of
+    // its own yet, always; one already on the screen only when it would cover its opener. Else
+    // an adopted window stands where the player can reach it.
+    if (cIKWWin* opener = _OpenerOf(window, previousModal.get(), rememberedFocus.get());
+        opener && KWWinIsScreen(window->GetParent()) &&
+        (!parented || KWWinOverlaps(window, opener)))
+        KWWinPlaceBeside(window, opener);
+    else if (!parent)
         KWWinKeepInsideParent(window);
     SetFocus(window);
     if (mpCapture.get() != window)

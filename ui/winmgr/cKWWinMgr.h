@@ -127,6 +127,8 @@ protected:
     // Moves the focus out of the window to the first that can take the keys of its notify
     // target, the focus home and main, else to none.
     void _HandFocusOn(cIKWWin* window);
+    // The window a modal window is opened from, when it is not the screen itself.
+    cIKWWin* _OpenerOf(cIKWWin* window, cIKWWin* previousModal, cIKWWin* focus);
     // Registered, initialised and not waiting for its destruction.
     bool _CanHoldFocus(cIKWWin* window);
     // Whether keys given to the window reach a player: it can hold the focus, takes it, lies

@@ -49,21 +49,23 @@ struct sGraphicScreenSize
     Uint32 width;
     Uint32 height;
 };
-constexpr sGraphicScreenSize kGraphicScreenSizes[4] = {{800, 600}, {1024, 768}, {1280, 1024}, {1600, 1200}};
+constexpr sGraphicScreenSize kGraphicScreenSizes[4] = {
+    {800, 600}, {1024, 768}, {1280, 1024}, {1600, 1200}};
 
 // The buttons of which the dialog keeps one on.
 constexpr std::span<const Uint32> kGraphicButtonGroups[] = {
-    kVYRGraphicVisualEffectsIDs, kVYRGraphicCarsPellsIDs,     kVYRGraphicShadowsIDs,
-    kVYRGraphicTextureQualityIDs, kVYRGraphicDetailIDs,       kVYRGraphicLoadSpeedIDs,
+    kVYRGraphicVisualEffectsIDs,  kVYRGraphicCarsPellsIDs, kVYRGraphicShadowsIDs,
+    kVYRGraphicTextureQualityIDs, kVYRGraphicDetailIDs,    kVYRGraphicLoadSpeedIDs,
     kVYRGraphicScreenSizeIDs,
 };
 constexpr Uint32 kGraphicRendererIDs[2] = {kVYRGraphicHardwareID, kVYRGraphicSoftwareID};
 constexpr Uint32 kGraphicDepthIDs[2] = {kVYRGraphicDepth16ID, kVYRGraphicDepth32ID};
 constexpr Uint32 kGraphicCheckBoxIDs[] = {kVYRGraphicAtmosphereID, kVYRGraphicWaterID,
-                                   kVYRGraphicTranslucentID, kVYRGraphicCursorID,
-                                   kVYRGraphicVariableSpeedID};
+                                          kVYRGraphicTranslucentID, kVYRGraphicCursorID,
+                                          kVYRGraphicVariableSpeedID};
 constexpr Uint32 kGraphicCommandIDs[] = {kVYRGraphicOptionsAcceptID, kVYRGraphicOptionsConfirmedID,
-                                  kVYRGraphicOptionsRecommendedID, kVYRGraphicOptionsCloseID};
+                                         kVYRGraphicOptionsRecommendedID,
+                                         kVYRGraphicOptionsCloseID};
 
 // Every control the dialog answers: the option buttons, then the commands.
 std::vector<Uint32> GraphicDialogControls()
@@ -90,8 +92,8 @@ std::span<const Uint32> GraphicGroupOf(Uint32 id)
     for (std::span<const Uint32> group : kGraphicButtonGroups)
         if (std::find(group.begin(), group.end(), id) != group.end())
             return group;
-    for (std::span<const Uint32> pair : {std::span<const Uint32>(kGraphicRendererIDs),
-                                         std::span<const Uint32>(kGraphicDepthIDs)})
+    for (std::span<const Uint32> pair :
+         {std::span<const Uint32>(kGraphicRendererIDs), std::span<const Uint32>(kGraphicDepthIDs)})
         if (std::find(pair.begin(), pair.end(), id) != pair.end())
             return pair;
     return {};
@@ -156,26 +158,22 @@ bool cVYRGraphicOptionsDialog::Open(Uint32 kind)
 {
     if (sGraphicOptionsOpen)
         return false;
-    const auto row = std::find_if(std::begin(kGraphicDialogKinds), std::end(kGraphicDialogKinds),
-                                  [kind](const sGraphicDialogKind& entry)
-                                  { return entry.kind == kind; });
+    const auto row =
+        std::find_if(std::begin(kGraphicDialogKinds), std::end(kGraphicDialogKinds),
+                     [kind](const sGraphicDialogKind& entry) { return entry.kind == kind; });
     if (row == std::end(kGraphicDialogKinds))
         return false;
     mpWindow.Reset();
-    if (!LoadWindowFromLayout(cKWPersistResourceKey(0, kVYRDialogLayoutGroup, row->layout),
-                              nullptr, row->window, kKWWinGenIID, mpWindow.AsPPVoid()) ||
+    if (!LoadWindowFromLayout(cKWPersistResourceKey(0, kVYRDialogLayoutGroup, row->layout), nullptr,
+                              row->window, kKWWinGenIID, mpWindow.AsPPVoid()) ||
         !mpWindow || !mpWindow->GetWindow())
     {
         mpWindow.Reset();
         return false;
     }
     cIKWWin* window = mpWindow->GetWindow();
-    // The dialog covers its parent, and its panels stand where the layout put them.
-    cIKWWin* parent = window->GetParent();
-    window->SetWidth(parent ? parent->GetWidth() : 640);
-    window->SetHeight(parent ? parent->GetHeight() : 480);
-    // Its panels, drawn for the smallest screen, stand in the middle of a larger one.
-    KWWinCentreLayoutScreen(window);
+    // The dialog covers its parent, and its panels stay where the layout put them.
+    KWWinCoverParent(window);
     if (!mpPreferences)
         if (cIVYRApp* app = VYRGetCachedApp())
             mpPreferences = app->GetPreferences();
@@ -277,7 +275,8 @@ void cVYRGraphicOptionsDialog::UpdateControls()
             mRendererAtOpening = renderer;
     }
     SetGraphicLevelRowStrict(window, kVYRGraphicLoadSpeedIDs, block.GetOption(kBuildingLoadSpeed));
-    SetGraphicLevelRowStrict(window, kVYRGraphicTextureQualityIDs, block.GetOption(kTextureQuality));
+    SetGraphicLevelRowStrict(window, kVYRGraphicTextureQualityIDs,
+                             block.GetOption(kTextureQuality));
     Uint16 size = 0;
     for (Uint16 i = 0; i < std::size(kGraphicScreenSizes); ++i)
         if (block.GetScreenWidth() == kGraphicScreenSizes[i].width &&
@@ -397,7 +396,8 @@ bool cVYRGraphicOptionsDialog::HandleMsg(cIKWWinGen* source, KWWinMsg* msg)
         return false;
     const auto id = Uint32(msg->word2);
     if (Uint32(msg->word1) == kKWWinBtnMsgClicked &&
-        std::find(GraphicControls().begin(), GraphicControls().end(), id) != GraphicControls().end())
+        std::find(GraphicControls().begin(), GraphicControls().end(), id) !=
+            GraphicControls().end())
         OnButtonClicked(id, window);
     // While the dialog shows, its buttons' notices are its own, also the check changes it made.
     return true;

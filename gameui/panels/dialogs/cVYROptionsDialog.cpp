@@ -151,9 +151,11 @@ void cVYROptionsDialog::Open(Uint32 key)
     }
     cIKWWin* window = mpDialog->GetWindow();
     cIKWWin* parent = window->GetParent();
-    window->SetArea(0, 0, parent ? parent->GetWidth() : 640, parent ? parent->GetHeight() : 480);
-    // The dialog covers its screen; its panel, drawn for the smallest, stands in the middle.
-    KWWinCentreLayoutScreen(window);
+    // The dialog covers its screen; its panel stays where the layout put it.
+    if (parent)
+        KWWinCoverParent(window);
+    else
+        window->SetArea(0, 0, 640, 480);
     _ShowPaneA(false);
 
     cIVYRApp* app = OptionsApp();
