@@ -436,7 +436,7 @@ TEST_F(ScriptDebugWin, LoadsATestScriptThroughTheBrowser)
         browser->GetDefaultPath(start);
         // It stands beside the list it was opened from.
         modal.push_back(std::string("browser ") +
-                        (KWWinOverlaps(key, list.get()) ? "over" : "beside") + " the list in " +
+                        (KWWinCoversMiddleOf(key, list.get()) ? "over" : "beside") + " the list in " +
                         start.c_str());
         // The user types the file's name and confirms.
         cKWRefPtr<cIKWWinTextEdit> name;

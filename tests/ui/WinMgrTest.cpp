@@ -631,7 +631,8 @@ TEST_F(WinMgrModal, TheKeysStayInsideTheRunningModalWindow)
 
 // A dialog opened from another stands beside it: the dialog whose run goes on, else the window
 // the player pressed, else the one with the keys. One the run adopts goes there always; one
-// already on the screen only when it would cover its opener. A screen opens nothing beside it.
+// already on the screen only when it would hide its opener's middle. A screen opens nothing
+// beside it.
 TEST_F(WinMgrModal, ADialogOpenedFromAnotherStandsBesideIt)
 {
     cHookWin* view = Make("view", 0, 0, 800, 600);
@@ -662,6 +663,7 @@ TEST_F(WinMgrModal, ADialogOpenedFromAnotherStandsBesideIt)
         {"from the window with the keys", kFromKeys, true, {0, 0, 100, 80}, {392, 300, 492, 380}},
         {"over its opener", kFromPress, false, {150, 150, 250, 230}, {308, 100, 408, 180}},
         {"apart from its opener", kFromPress, false, {500, 50, 600, 130}, {500, 50, 600, 130}},
+        {"over its opener's edge", kFromPress, false, {250, 50, 350, 130}, {250, 50, 350, 130}},
         {"from the screen", kFromScreen, true, {20, 30, 120, 110}, {20, 30, 120, 110}},
     };
     for (const auto& c : cases)

@@ -69,12 +69,13 @@ cIKWWin* KWWinTopWindowOf(cIKWWin* window)
     return nullptr;
 }
 
-bool KWWinOverlaps(cIKWWin* window, cIKWWin* other)
+bool KWWinCoversMiddleOf(cIKWWin* window, cIKWWin* other)
 {
     KWRect a, b;
     window->GetScreenArea(a);
     other->GetScreenArea(b);
-    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    const Sint64 x = (Sint64(b.left) + b.right) / 2, y = (Sint64(b.top) + b.bottom) / 2;
+    return a.left <= x && x < a.right && a.top <= y && y < a.bottom;
 }
 
 bool KWWinPlaceOnScreen(cIKWWin* window)

@@ -22,8 +22,8 @@ bool KWWinIsScreen(cIKWWin* window);
 // it); null when there is none.
 cIKWWin* KWWinTopWindowOf(cIKWWin* window);
 
-// Whether the two windows' areas on the screen share a pixel.
-bool KWWinOverlaps(cIKWWin* window, cIKWWin* other);
+// Whether the window's area on the screen holds the middle of the other's.
+bool KWWinCoversMiddleOf(cIKWWin* window, cIKWWin* other);
 
 // Places a window made from a layout on its parent: on a screen larger than the 640 x 480 the
 // layout was drawn for, it stands as in the middle of a screen of its own (moved by half of

@@ -727,11 +727,11 @@ Sint32 cKWWinMgr::DoModal(cIKWWin* window)
         return result;
     }
     // A dialog opened from another stands beside it: one the run adopts, which has no place of
-    // its own yet, always; one already on the screen only when it would cover its opener. Else
+    // its own yet, always; one already on the screen only when it would hide its opener. Else
     // an adopted window stands where the player can reach it.
     if (cIKWWin* opener = _OpenerOf(window, previousModal.get(), rememberedFocus.get());
         opener && KWWinIsScreen(window->GetParent()) &&
-        (!parented || KWWinOverlaps(window, opener)))
+        (!parented || KWWinCoversMiddleOf(window, opener)))
         KWWinPlaceBeside(window, opener);
     else if (!parent)
         KWWinKeepInsideParent(window);
