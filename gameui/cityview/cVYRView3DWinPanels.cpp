@@ -643,9 +643,13 @@ void cVYRView3DWin::HidePanelGroup(Sint32 index)
     for (cIKWWin* window : mPanelLists[index])
         if (!window->GetFlag(kKWWinFlagModal))
             window->Hide();
-    // The Mayor panel's exclusive panels close with it.
+    // The Mayor panel's exclusive panels close with it, and it opens again on its own page: a
+    // data map left open would colour the city again at the next press of the Mayor button.
     if (index == 1)
+    {
         ShowExclusivePanel(0);
+        mExclusivePanelId = 0;
+    }
     if (index == 2 && mMyPellPanel)
         mMyPellPanel->Hide();
     if (index == 1)

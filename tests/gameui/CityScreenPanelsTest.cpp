@@ -1034,7 +1034,8 @@ TEST_F(CityScreenPanels, TheMayorPanelsGraphsButtonOpensTheGraphWindow)
 }
 
 // The Mayor panel's budget, graphs and maps are exclusive: each opens as the one before closes;
-// hiding the panel closes the open one and showing the panel again brings it back.
+// hiding the panel closes the open one, and showing the panel again shows its own page, none of
+// them, whichever was open.
 TEST_F(CityScreenPanels, TheMayorPanelsExclusivePanelsOpenOneAtATime)
 {
     cPanelsBudget budget;
@@ -1079,10 +1080,15 @@ TEST_F(CityScreenPanels, TheMayorPanelsExclusivePanelsOpenOneAtATime)
         EXPECT_EQ(shown(), step.shown) << std::hex << step.button;
         EXPECT_EQ(v.GetExclusivePanelId(), step.exclusive) << std::hex << step.button;
     }
-    Press(kPanelsMayorButton, false);
-    EXPECT_EQ(shown(), (std::vector<bool>{false, false, false}));
-    Press(kPanelsMayorButton, true);
-    EXPECT_EQ(shown(), (std::vector<bool>{true, false, false})) << "the budget comes back";
+    for (const Uint32 last : {kVYRExclusiveBudgetPanel, kVYRExclusiveDataMap})
+    {
+        SCOPED_TRACE(last);
+        open(last);
+        Press(kPanelsMayorButton, false);
+        EXPECT_EQ(shown(), (std::vector<bool>{false, false, false}));
+        Press(kPanelsMayorButton, true);
+        EXPECT_EQ(shown(), (std::vector<bool>{false, false, false})) << "the panel's own page";
+    }
     // The advisors' button is on the panel; without an advisor system it only closes the rest.
     open(kVYRExclusiveAdvisorsPanel);
     EXPECT_EQ(shown(), (std::vector<bool>{false, false, false}));
