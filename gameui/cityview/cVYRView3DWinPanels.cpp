@@ -787,7 +787,9 @@ void cVYRView3DWin::TogglePanel(Uint32 commandId)
         default:
             return;
     }
+    // An item menu opened from the panel that goes goes with it, also without a first panel.
     CloseModalPanel();
+    CloseSecondModalPanel();
     if (_IsButtonChecked(button))
     {
         if (mCurrentPanel >= 0)

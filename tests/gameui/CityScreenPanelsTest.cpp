@@ -1940,6 +1940,23 @@ TEST_F(CityScreenPanels, ARunningTutorialHoldsBackTheTractPanelsCommands)
     EXPECT_TRUE(tract->IsExpanded());
 }
 
+// An item menu goes when the player turns to another panel, whether or not a first modal panel
+// is open: it stays over no panel but the one it was opened from.
+TEST_F(CityScreenPanels, AnItemMenuGoesWithItsPanel)
+{
+    layouts->scripts[0xcb95403e] =
+        "<LEGACY clsid=KWWinGen id=0xab954023 area=(0,0,80,40) winflag_visible=no>\n";
+    city->SetEstablished(true);
+    cVYRView3DWin& v = StartCity();
+    Press(kPanelsMayorButton, true);
+    v.GetControlBar()->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, 0xab9537b7, 0});
+    ASSERT_NE(v.GetSecondModalPanel(), nullptr);
+    ASSERT_EQ(v.GetModalPanel(), nullptr) << "no first panel under the menu";
+    Press(kPanelsGodButton, true);
+    EXPECT_EQ(v.GetSecondModalPanel(), nullptr);
+    EXPECT_EQ(v.GetSecondModalPanelId(), 0u);
+}
+
 // A tool chosen from a menu by a window command closes the item panel it came from; a terrain
 // command closes the first modal panel; a script's choice without closing keeps them.
 TEST_F(CityScreenPanels, AToolChosenFromAPanelClosesThePanel)
