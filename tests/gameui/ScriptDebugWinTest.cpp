@@ -436,8 +436,8 @@ TEST_F(ScriptDebugWin, LoadsATestScriptThroughTheBrowser)
         browser->GetDefaultPath(start);
         // It stands beside the list it was opened from.
         modal.push_back(std::string("browser ") +
-                        (KWWinCoversMiddleOf(key, list.get()) ? "over" : "beside") + " the list in " +
-                        start.c_str());
+                        (KWWinCoversMiddleOf(key, list.get()) ? "over" : "beside") +
+                        " the list in " + start.c_str());
         // The user types the file's name and confirms.
         cKWRefPtr<cIKWWinTextEdit> name;
         if (cIKWWin* edit = browser->GetChildByID(kKWFileBrowserNameEditID))
@@ -863,6 +863,19 @@ TEST_F(ScriptDebugWin, TheDataSetsLayoutsBuildTheDebuggerWindows)
     auto* viewWin = dynamic_cast<cKWLuaScriptViewWin*>(
         documents[1]->GetWindowByWindowId(kKWLuaScriptViewWinID));
     EXPECT_TRUE(listWin && viewWin);
+    // The pages' source column takes the grid's width beside the line numbers and the marks,
+    // less the scroll bar's, so that a line does not wrap into the next.
+    cKWRefPtr<cIKWWinGrid> sourceTemplate;
+    ASSERT_TRUE(documents[1]
+                    ->GetWindowByWindowId(kKWLuaScriptViewWinID)
+                    ->FindWindowByIDAs(kKWLuaScriptViewTemplateGridID, kKWWinGridIID,
+                                       sourceTemplate.AsPPVoid()));
+    const Sint32 gridWidth = sourceTemplate->GetWin()->GetWidth();
+    EXPECT_GT(sourceTemplate->GetColsWidth(0, 1), 0);
+    EXPECT_GT(sourceTemplate->GetColsWidth(1, 1), 0);
+    EXPECT_GE(sourceTemplate->GetColsWidth(2, 1),
+              gridWidth - sourceTemplate->GetColsWidth(0, 2) - 20);
+    EXPECT_LE(sourceTemplate->GetColsWidth(0, 3), gridWidth);
     EXPECT_TRUE(
         dynamic_cast<cKWLuaCallStackWin*>(documents[2]->GetWindowByWindowId(kKWLuaCallStackWinID)));
     EXPECT_TRUE(dynamic_cast<cKWLuaWatchWin*>(documents[3]->GetWindowByWindowId(kKWLuaWatchWinID)));
