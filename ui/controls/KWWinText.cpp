@@ -19,9 +19,6 @@ namespace
 // Wrapped captions are measured at most this many line heights wide.
 constexpr Sint64 kTextWrapLineHeights = 60;
 
-// The window builder's text that ends a caption cut to its box.
-constexpr Uint32 kTextTruncationSuffix = 0x5377be31;
-
 Sint32 TextClamp(Sint64 value)
 {
     return static_cast<Sint32>(std::clamp<Sint64>(value, std::numeric_limits<Sint32>::min(),
@@ -266,20 +263,10 @@ bool KWWinText::OnDraw()
         mpFont->BeginDraw(surface);
         // A caption not marked wrapped, in a box of one line, stays on that line: too long,
         // it is cut and ends in the truncation suffix rather than running on under itself.
-        const Sint64 lineHeight = mpFont->GetLineHeight();
         cPXString line;
         line.Copy(caption);
-        if (!(mTextFlags & kKWWinTextFlagWrapped) && lineHeight > 0 &&
-            Sint64(box.bottom) - box.top < 2 * lineHeight &&
-            Sint64(mpFont->GetTextWidth(line.ToChar(), line.Strlen())) >
-                Sint64(box.right) - box.left)
-        {
-            cPXString suffix("...");
-            if (cIKWWinBuilder* builder = KWGetCachedWindowBuilder())
-                if (const cIKWString* text = builder->GetText(kTextTruncationSuffix))
-                    suffix.Copy(*text);
-            mpFont->EllipsizeText(line, suffix, box, false);
-        }
+        if (!(mTextFlags & kKWWinTextFlagWrapped))
+            KWWinCutToOneLine(*mpFont, line, box);
         if (line.Strlen() != 0)
             mpFont->DrawTextInRect(surface, &box, line.ToChar(), line.Strlen(), mHorizontalAlign,
                                    color, back, nullptr, nullptr);
