@@ -611,12 +611,18 @@ std::string PlayScriptHead()
            "  n=$(changed $1-$2 $1-now); seen=\"$n pixels changed\"\n"
            "  [ \"$n\" -gt $((W * H / 10)) ]\n"
            "}\n"
+           // Page Up and Page Down zoom whichever window has the keys; an arrow, held as a
+           // player holds it, scrolls the view only when the view has them ("zoom" tries the
+           // zoom keys alone).
            "view_keys() {\n"
+           "  local steps=\"Prior:out:in Next:in:out\"\n"
+           "  [ \"$2\" = zoom ] || steps=\"$steps Right:out:right\"\n"
            "  shoot $1-out\n"
-           "  for step in Prior:out:in Next:in:out; do\n"
+           "  for step in $steps; do\n"
            "    IFS=: read -r key from to <<<\"$step\"\n"
-           "    xdotool key $key\n"
-           "    await $1-now \"the view zoomed $to by $key\" zoomed $1 $from\n"
+           "    if [ $key = Right ]; then xdotool keydown $key; sleep 0.4; xdotool keyup $key\n"
+           "    else xdotool key $key; fi\n"
+           "    await $1-now \"the view moved $to by $key\" zoomed $1 $from\n"
            "    mv \"$folder/$1-now.ppm\" \"$folder/$1-$to.ppm\"\n"
            "    echo \"$1 $to $n\" >>\"$folder/view-keys.txt\"\n"
            "  done\n"

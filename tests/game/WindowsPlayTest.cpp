@@ -360,6 +360,21 @@ constexpr std::pair<Uint32, Uint32> kPlayMoveInOK = {433, 413};
 constexpr std::pair<Uint32, Uint32> kPlayAlbumFill = {45, 45};
 constexpr std::pair<Uint32, Uint32> kPlayAlbumClose = {539, 416};
 constexpr Uint32 kPlayAlbumPanel = 0xe8ecf4;
+// The Mayor tab and its panel's Graphs button, and the first series' check box in the graph
+// page's legend, which stands 10 pixels from the screen's right and 8 from its top.
+constexpr std::pair<Uint32, Uint32> kPlayMayorTab = {101, 450};
+constexpr std::pair<Uint32, Uint32> kPlayGraphsButton = {80, 382};
+constexpr std::pair<Uint32, Uint32> kPlayGraphSeriesBox = {525, 37};
+
+// The graph page's light ground over its area at the screen's top right.
+size_t GraphPagePixels(const sScreen& shot)
+{
+    size_t light = 0;
+    for (Uint32 y = 8; y < 220 && y < shot.height; ++y)
+        for (Uint32 x = shot.width - 490; x < shot.width - 10; ++x)
+            light += (shot.At(x, y) & 0xff) > 0xc0 && (shot.At(x, y) >> 16 & 0xff) > 0xc0;
+    return light;
+}
 
 // The lines that close a dialog with a click on the button, wait for its fill to go from the
 // point, press Escape, which has nothing left to close, and try the view's keys.
@@ -387,7 +402,7 @@ const sGameRunResult& DialogKeysRun()
         run.body =
             WaitFor("start", kPlayTipsPage, 0xffffff, "!=") +
             "sleep 2\n"
-            "view_keys start\n" +
+            "view_keys start zoom\n" +
             ClickAt(kPlayTipsClose, "") + WaitFor("tips-closed", kPlayTipsPage, 0xffffff, "=") +
             "view_keys tips\n" + ClickAt(kPlayOptionsPanelButton) +
             ClickAt(kPlayOptionsButton, "") +
@@ -417,8 +432,14 @@ const sGameRunResult& DialogKeysRun()
             "view_keys question\n" + ControlKey("x") +
             "sleep 1.5\n"
             "xdotool key Escape; sleep 1\n"
-            "view_keys cheat\n"
+            "view_keys cheat\n" +
+            // A click on a series' box of the graph page takes the keys; the Graphs button
+            // then lays the page out afresh, and the keys come back to the city.
+            ClickAt(kPlayMayorTab) + ClickAt(kPlayGraphsButton, "") + "look graph\n" +
+            ClickAt(kPlayGraphSeriesBox) + ClickAt(kPlayGraphsButton) +
+            "view_keys graphs\n"
             "kill -0 $pid && touch \"$folder/alive.txt\"\n";
+        run.looks["graph"] = LookAbove("light pixels of the graph page", GraphPagePixels, 40000);
         return RunGame(run);
     }();
     return result;
@@ -429,7 +450,8 @@ const bool kDialogKeysRunPrefetched = PrefetchPlay([] { DialogKeysRun(); });
 
 // No dialog of the city screen takes the game down as it goes, nor keeps the keys: after each one
 // closes, and Escape finds nothing more to close, the view's zoom keys zoom the city in and out
-// again, without a click. At the city's start they do so under the tips window, and after it.
+// again and an arrow scrolls it, without a click. At the city's start the zoom keys do so under
+// the tips window, and after it all three.
 TEST(PlayTest, AfterEveryDialogOfTheCityScreenTheViewTakesTheKeysAgain)
 {
     const sGameRunResult& run = DialogKeysRun();
@@ -442,9 +464,12 @@ TEST(PlayTest, AfterEveryDialogOfTheCityScreenTheViewTakesTheKeysAgain)
         changed[name + " " + way] = pixels;
     constexpr size_t kTenth = 640 * 480 / 10;
     for (const char* window : {"start", "tips", "play-cancel", "play-ok", "graphic", "audio",
-                               "move-in", "album", "question", "cheat"})
-        for (const char* key : {"in", "out"})
+                               "move-in", "album", "question", "cheat", "graphs"})
+        for (const char* key : {"in", "out", "right"})
         {
+            // Under the tips window the keys are the tips', which do not scroll the city.
+            if (std::string(window) == "start" && std::string(key) == "right")
+                continue;
             const std::string look = std::string(window) + " " + key;
             EXPECT_GT(changed[look], kTenth)
                 << "the view did not zoom " << key << " after " << window << "\n"
