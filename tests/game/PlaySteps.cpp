@@ -612,16 +612,18 @@ std::string PlayScriptHead()
            "  [ \"$n\" -gt $((W * H / 10)) ]\n"
            "}\n"
            // Page Up and Page Down zoom whichever window has the keys; an arrow, held as a
-           // player holds it, scrolls the view only when the view has them ("zoom" tries the
-           // zoom keys alone).
+           // player holds it, scrolls the view only when the view has them, and back again
+           // ("zoom" tries the zoom keys alone).
            "view_keys() {\n"
            "  local steps=\"Prior:out:in Next:in:out\"\n"
-           "  [ \"$2\" = zoom ] || steps=\"$steps Right:out:right\"\n"
+           "  [ \"$2\" = zoom ] || steps=\"$steps Right:out:right Left:right:left\"\n"
            "  shoot $1-out\n"
            "  for step in $steps; do\n"
            "    IFS=: read -r key from to <<<\"$step\"\n"
-           "    if [ $key = Right ]; then xdotool keydown $key; sleep 0.4; xdotool keyup $key\n"
-           "    else xdotool key $key; fi\n"
+           "    case $key in\n"
+           "      Right|Left) xdotool keydown $key; sleep 0.4; xdotool keyup $key ;;\n"
+           "      *) xdotool key $key ;;\n"
+           "    esac\n"
            "    await $1-now \"the view moved $to by $key\" zoomed $1 $from\n"
            "    mv \"$folder/$1-now.ppm\" \"$folder/$1-$to.ppm\"\n"
            "    echo \"$1 $to $n\" >>\"$folder/view-keys.txt\"\n"

@@ -344,6 +344,7 @@ TEST_F(WinMgrMouse, AWindowThatGoesHandsTheFocusToItsNotifyTargetElseTheFocusHom
         {"to the home when the notify target lies in a hidden window", shut, kHome, home},
         {"to the home when the notify target stands outside the tree", loose, kHome, home},
         {"to the home when the notify target was destroyed already", gone, kHome, home},
+        {"to the home when the notify target is main", main, kHome, home},
         {"to main without a home", nullptr, kNoHome, main},
         {"to main when the home is hidden", nullptr, kHomeHidden, main},
         {"to main when the home goes too", nullptr, kHomeInside, main},

@@ -465,8 +465,10 @@ void cKWWinMgr::_HandFocusOn(cIKWWin* window)
     // looked up before it is asked. While a modal window runs, the keys stay inside it. Main
     // is the last: keys that reach it reach no screen.
     cIKWWin* target = window ? window->GetNotifyTarget() : nullptr;
+    if (!IsWindow(target) || target == mpMain.get())
+        target = nullptr;
     cIKWWin* modal = _CanTakeKeys(mpModal.get(), window) ? mpModal.get() : nullptr;
-    for (cIKWWin* next : {IsWindow(target) ? target : nullptr, modal, GetFocusHome(), mpMain.get()})
+    for (cIKWWin* next : {target, modal, GetFocusHome(), mpMain.get()})
         if (next && _CanTakeKeys(next, window) && (!modal || _IsOrInside(next, modal)) &&
             SetFocus(next) == next)
             return;
