@@ -112,10 +112,14 @@ cKWRefPtr<cIKWProperty> _PropertyAt(const cIKWUnknownList* list, Uint32 index)
     return property;
 }
 
-// The dialog's size; its run places it beside the browser it is opened from.
-void _SizeDialog(cIKWWin* dialog, Sint32 width, Sint32 height)
+// Centred on the root: where that hides the browser it is opened from, its run stands it beside.
+void _CentreInRoot(cIKWWin* dialog, Sint32 width, Sint32 height)
 {
-    dialog->SetArea(0, 0, width, height);
+    cIKWWinMgr* manager = dialog->GetWinMgr();
+    cIKWWin* root = manager ? manager->GetMainWindow() : nullptr;
+    const Sint32 x = root ? (root->GetWidth() - width) / 2 : 0;
+    const Sint32 y = root ? (root->GetHeight() - height) / 2 : 0;
+    dialog->SetArea(x, y, x + width, y + height);
 }
 
 // Runs the dialog modally under the root window and answers its result.
@@ -427,7 +431,7 @@ void cVYRWinExemplarEditor::_AddNewProperty()
         exemplarType = 0;
     cKWRefPtr<cKWProperty> property(new cKWProperty(0));
     cKWRefPtr<cVYRWinPropertyChooser> chooser(new cVYRWinPropertyChooser(property, exemplarType));
-    _SizeDialog(chooser, 400, 450);
+    _CentreInRoot(chooser, 400, 450);
     const Sint32 result = _RunModal(chooser);
     chooser->Shutdown();
     chooser.Reset();
@@ -455,7 +459,7 @@ void cVYRWinExemplarEditor::_EditSelectedProperty()
         return;
     }
     cKWRefPtr<cVYRWinPropertyValueDialog> dialog(new cVYRWinPropertyValueDialog(property));
-    _SizeDialog(dialog, 400, 350);
+    _CentreInRoot(dialog, 400, 350);
     const Sint32 result = _RunModal(dialog);
     dialog->Shutdown();
     dialog.Reset();
@@ -504,7 +508,7 @@ void cVYRWinExemplarEditor::_AssignCohort()
     browser->SetTypeFilter(kKWCohortType);
     browser->SetGroupFilter(mCohortGroup);
     cIKWWin* window = browser->GetWindow();
-    _SizeDialog(window, 500, 350);
+    _CentreInRoot(window, 500, 350);
     const Sint32 result = _RunModal(window);
     cKWPersistResourceKey key;
     const bool picked = result != 0 && _Ran(result) && browser->GetSelectedKey(key);

@@ -18,6 +18,7 @@
 #include "ui/controls/filebrowser/cIKWWinFileBrowser.h"
 #include "ui/controls/grid/cIKWWinGrid.h"
 #include "ui/layout/cIKWWinLayoutService.h"
+#include "ui/window/KWWinKeepInside.h"
 #include "ui/window/KWWinMsg.h"
 #include "ui/winmgr/cIKWWinMgr.h"
 #include "ui/winmgr/cKWKeyboardState.h"
@@ -351,6 +352,8 @@ bool cKWLuaScriptListWin::ChooseTestScript(const cIKWString& folder, cIKWString&
     cIKWWin* window = browser->AsWin();
     window->SetID(kKWLuaTestScriptBrowserID);
     window->MoveTo(200, 200);
+    // (200, 200) of the screen the layouts are drawn for: in the middle of a larger one.
+    KWWinPlaceOnScreen(window, manager->GetMainWindow());
     window->SetFlag(kKWWinFlagMoveable, true);
     browser->AddStyle(kKWFileBrowserStyleOpaque);
     browser->SetDefaultPath(folder);

@@ -307,6 +307,7 @@ TEST_F(ExemplarEditor, TheValueDialogChangesTheLiveExemplarAndSavingLetsTheListe
     ASSERT_EQ(manager->modalRuns.size(), 1u);
     EXPECT_EQ(area.right - area.left, 400);
     EXPECT_EQ(area.bottom - area.top, 350);
+    EXPECT_EQ(area.left, 120) << "centred on the root";
     EXPECT_EQ(LiveUint32(kCostTuning, kLotCellCost), 8u) << "the live object changed";
     EXPECT_TRUE(window->IsModified());
     EXPECT_EQ(cVYRDemolition::GetTuning().lotCellCost, 5u) << "not yet read again";

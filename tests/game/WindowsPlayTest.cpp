@@ -1136,11 +1136,10 @@ size_t RecorderFrameEdge(const sScreen& open)
     return edge;
 }
 
-// The pixels right of the recorder, where the question it asks stands beside it, that differ
-// between the shots.
+// The pixels over the screen's middle, where the question stands, that differ between the shots.
 size_t RecorderQuestionPixels(const sScreen& shot, const sScreen& other)
 {
-    return PlayChangedPixels(other, shot, 300, 6, 500, 100);
+    return PlayChangedPixels(other, shot, 200, 180, 440, 300);
 }
 
 const sRecorderPlay& RecorderPlay()
@@ -1196,7 +1195,7 @@ const sRecorderPlay& RecorderPlay()
                                        return fs::is_directory(folder / "user" /
                                                                "RecordedAnimations");
                                    }})},
-            {"question", LookAboveSince("recording", "changed pixels beside the recorder",
+            {"question", LookAboveSince("recording", "changed pixels over the screen's middle",
                                         RecorderQuestionPixels, 1000)},
             {"after",
              LookAll({fill, [](const sScreen& shot, const fs::path& folder, std::string& seen)
@@ -1206,7 +1205,7 @@ const sRecorderPlay& RecorderPlay()
                           if (!open.width || !question.width)
                               return false;
                           seen = std::to_string(RecorderQuestionPixels(shot, open)) +
-                                 " changed pixels beside the recorder, " +
+                                 " changed pixels over the screen's middle, " +
                                  std::to_string(RecorderQuestionPixels(question, open)) +
                                  " with the question";
                           return RecorderQuestionPixels(shot, open) <
@@ -1230,7 +1229,7 @@ const bool kRecorderPlayPrefetched = PrefetchPlay([] { RecorderPlay(); });
 
 // The recorder's code opens the small blue-grey recorder at the top left with its capture frame
 // over the city; Start records into the player's "RecordedAnimations" folder and turns into
-// Stop, and stopping asks beside it whether the frames are to be written.
+// Stop, and stopping asks whether the frames are to be written.
 TEST(PlayTest, TheRecorderCodeOpensTheAnimationRecorderWhichRecordsAndAsks)
 {
     const sRecorderPlay& play = RecorderPlay();
@@ -1244,7 +1243,7 @@ TEST(PlayTest, TheRecorderCodeOpensTheAnimationRecorderWhichRecordsAndAsks)
     EXPECT_GT(PlayChangedPixels(play.open, play.recording, 100, 74, 156, 96), 10u);
     EXPECT_GT(PlayChangedPixels(play.open, play.recording, 7, 71, 104, 102), 10u);
     EXPECT_TRUE(play.folderMade) << play.log;
-    // The question box beside the recorder it comes from, and gone after Escape.
+    // The question box over the middle of the screen, and gone after Escape.
     EXPECT_GT(RecorderQuestionPixels(play.question, play.recording), 1000u);
     EXPECT_LT(RecorderQuestionPixels(play.after, play.open),
               RecorderQuestionPixels(play.question, play.open));
@@ -2401,7 +2400,7 @@ constexpr Uint32 kPlayInfoLeft = kPlayWideOffsetX + 640 + 8, kPlayInfoTop = kPla
 constexpr std::pair<Uint32, Uint32> kPlayInfoFill = {kPlayInfoLeft + 200, kPlayInfoTop + 280};
 constexpr Uint32 kPlayInfoPageFill = 0xecf0e2;
 // The script list drawn at (20, 20) of the small screen, 380 wide, and its Load button; the
-// file browser stands right of the list.
+// file browser, at (200, 200) of the small screen, 400 by 240, comes out from under its right.
 constexpr std::pair<Uint32, Uint32> kPlayScriptListLoad = {70, 334};
 constexpr Uint32 kPlayScriptListRight = kPlayWideOffsetX + 400;
 // A point of the tax rates' fill below its totals, the dialog 440 by 450 from 8 pixels right
@@ -2409,12 +2408,11 @@ constexpr Uint32 kPlayScriptListRight = kPlayWideOffsetX + 400;
 constexpr Uint32 kPlayTaxesLeft = kPlayWideOffsetX + 288 + 8, kPlayTaxesTop = kPlayWideOffsetY + 8;
 constexpr std::pair<Uint32, Uint32> kPlayTaxesFill = {kPlayTaxesLeft + 150, kPlayTaxesTop + 442};
 
-// The pixels of the screen beside the script list, where the file browser stands, that differ
-// from the earlier shot.
+// The pixels of the file browser right of the script list that differ from the earlier shot.
 size_t BesideTheListChanged(const sScreen& shot, const sScreen& earlier)
 {
-    return PlayChangedPixels(shot, earlier, kPlayScriptListRight + 8, kPlayWideOffsetY + 20,
-                             kPlayScriptListRight + 300, kPlayWideOffsetY + 200);
+    return PlayChangedPixels(shot, earlier, kPlayScriptListRight + 10, kPlayWideOffsetY + 220,
+                             kPlayScriptListRight + 190, kPlayWideOffsetY + 430);
 }
 
 // A first start on a full HD screen that opens an established city: the tips window, the play
@@ -2466,10 +2464,10 @@ const sGameRunResult& WideDialogsRun()
             open("budget", kPlayBudgetPanelPoint, kPlayDialogFill) +
             ClickAt(WideCentred(kPlayBudgetTaxes), "") +
             WaitFor("taxes", kPlayTaxesFill, kPlayDialogFill, "!=") + "sleep 1; shoot taxes\n";
-        run.looks["browser"] = LookAboveSince("list", "changed pixels beside the script list",
+        run.looks["browser"] = LookAboveSince("list", "changed pixels right of the script list",
                                               BesideTheListChanged, 20000);
         run.looks["browser-closed"] = LookBelowSince(
-            "list", "changed pixels beside the script list", BesideTheListChanged, 2000);
+            "list", "changed pixels right of the script list", BesideTheListChanged, 2000);
         return RunGame(run);
     }();
     return result;
@@ -2481,9 +2479,10 @@ const bool kWideDialogsRunPrefetched = PrefetchPlay([] { WideDialogsRun(); });
 // On a screen larger than the one the layouts are drawn for, each dialog stands in its middle as
 // it stood on the small screen: its fill where the layout puts it once centred, none where the
 // layout alone would put it, and none over the screen's top right corner, which only the city
-// fills. A dialog opened from another stands beside it: the information page beside the
-// options' panel, the file browser beside the script list, the tax rates beside the budget
-// window; Escape takes the page and the browser down.
+// fills. A dialog opened from another that would hide it stands beside it: the information page
+// beside the options' panel, the tax rates beside the budget window; the script list's file
+// browser stands as on the small screen, in the middle. Escape takes the page and the browser
+// down.
 TEST(PlayTest, OnALargerScreenTheDialogsStandInItsMiddle)
 {
     const sGameRunResult& run = WideDialogsRun();
@@ -2531,7 +2530,7 @@ TEST(PlayTest, OnALargerScreenTheDialogsStandInItsMiddle)
     const auto [pl, pt] = WideCentred({100, 100});
     const auto [pr, pb] = WideCentred({600, 400});
     EXPECT_EQ(PlayChangedPixels(info, play, pl, pt, pr, pb), 0u) << "the page over the panel";
-    // The browser beside the list, not at (200, 200), and gone after Escape.
+    // The browser in the middle, not at (200, 200), and gone after Escape.
     EXPECT_GT(BesideTheListChanged(browser, list), 20000u);
     EXPECT_EQ(PlayChangedPixels(browser, list, 200, 200, 600, 440), 0u)
         << "the browser at 200, 200";

@@ -28,7 +28,6 @@
 #include "ui/layout/cKWMarkupCOMDirector.h"
 #include "ui/layout/cKWWinLayoutCOMDirector.h"
 #include "ui/layout/cKWWinLayoutService.h"
-#include "ui/window/KWWinKeepInside.h"
 #include "ui/window/KWWinMsg.h"
 #include "ui/window/cIKWWinGen.h"
 #include "ui/window/cKWWinModuleDirector.h"
@@ -434,10 +433,9 @@ TEST_F(ScriptDebugWin, LoadsATestScriptThroughTheBrowser)
         }
         cPXString start;
         browser->GetDefaultPath(start);
-        // It stands beside the list it was opened from.
-        modal.push_back(std::string("browser ") +
-                        (KWWinCoversMiddleOf(key, list.get()) ? "over" : "beside") +
-                        " the list in " + start.c_str());
+        // Its (200, 200) is of the screen the layouts are drawn for, in the middle of this one.
+        modal.push_back(std::string("browser at ") + std::to_string(key->GetLeft()) + "," +
+                        std::to_string(key->GetTop()) + " in " + start.c_str());
         // The user types the file's name and confirms.
         cKWRefPtr<cIKWWinTextEdit> name;
         if (cIKWWin* edit = browser->GetChildByID(kKWFileBrowserNameEditID))
@@ -452,7 +450,7 @@ TEST_F(ScriptDebugWin, LoadsATestScriptThroughTheBrowser)
     Press(kKWLuaScriptListLoadID);
     manager->GetKeyboardState()->KeyUp(kShiftKey);
     ASSERT_EQ(1u, modal.size());
-    EXPECT_EQ("browser beside the list in " + data.string() + "/Scripts/TestScripts/", modal[0]);
+    EXPECT_EQ("browser at 280,260 in " + data.string() + "/Scripts/TestScripts/", modal[0]);
     const Sint32 id = scripts->GetLastStartedScriptID();
     EXPECT_EQ((std::vector<std::string>{std::to_string(id) + " paused (paused)"}), Rows());
     EXPECT_EQ(1, PauseCount(id));

@@ -550,8 +550,7 @@ TEST_F(WinMgrModal, ARunShowsAdoptsAndRestores)
     };
     EXPECT_EQ(manager->DoModal(dialog), 42);
     EXPECT_EQ(dialog->GetParent(), nullptr) << "a parentless window is detached again";
-    EXPECT_EQ(dialog->GetLeft(), 108) << "it stood beside the window with the keys";
-    EXPECT_EQ(dialog->GetTop(), 0);
+    EXPECT_EQ(dialog->GetLeft(), 200) << "it stood inside main";
     EXPECT_EQ(manager->GetFocus(), owner);
     ASSERT_EQ(ticks.records.size(), 2u);
     EXPECT_EQ(ticks.records[0].type, kKWWinMsgModalBegin);
@@ -630,10 +629,9 @@ TEST_F(WinMgrModal, TheKeysStayInsideTheRunningModalWindow)
     EXPECT_EQ(manager->DoModal(dialog), 1);
 }
 
-// A dialog opened from another stands beside it: the dialog whose run goes on, else the window
-// the player pressed, else the one with the keys. One the run adopts goes there always; one
-// already on the screen only when it would hide its opener's middle. A screen opens nothing
-// beside it.
+// A dialog opened from another that would hide its middle stands beside it: the opener is the
+// dialog whose run goes on, else the window the player pressed, else the one with the keys, and
+// a screen opens nothing beside it. A dialog that leaves the opener's middle free stays.
 TEST_F(WinMgrModal, ADialogOpenedFromAnotherStandsBesideIt)
 {
     cHookWin* view = Make("view", 0, 0, 800, 600);
@@ -658,14 +656,19 @@ TEST_F(WinMgrModal, ADialogOpenedFromAnotherStandsBesideIt)
         {"from the dialog whose run goes on",
          kFromModal,
          true,
-         {0, 0, 100, 80},
+         {550, 350, 650, 430},
          {392, 300, 492, 380}},
-        {"from the window pressed", kFromPress, true, {0, 0, 100, 80}, {308, 100, 408, 180}},
-        {"from the window with the keys", kFromKeys, true, {0, 0, 100, 80}, {392, 300, 492, 380}},
+        {"from the window pressed", kFromPress, true, {150, 150, 250, 230}, {308, 100, 408, 180}},
+        {"from the window with the keys",
+         kFromKeys,
+         true,
+         {550, 350, 650, 430},
+         {392, 300, 492, 380}},
+        {"beside its opener already", kFromPress, true, {0, 0, 100, 80}, {0, 0, 100, 80}},
         {"over its opener", kFromPress, false, {150, 150, 250, 230}, {308, 100, 408, 180}},
         {"apart from its opener", kFromPress, false, {500, 50, 600, 130}, {500, 50, 600, 130}},
         {"over its opener's edge", kFromPress, false, {250, 50, 350, 130}, {250, 50, 350, 130}},
-        {"from the screen", kFromScreen, true, {20, 30, 120, 110}, {20, 30, 120, 110}},
+        {"from the screen", kFromScreen, true, {350, 250, 450, 330}, {350, 250, 450, 330}},
     };
     for (const auto& c : cases)
     {

@@ -78,16 +78,17 @@ bool KWWinCoversMiddleOf(cIKWWin* window, cIKWWin* other)
     return a.left <= x && x < a.right && a.top <= y && y < a.bottom;
 }
 
-bool KWWinPlaceOnScreen(cIKWWin* window)
+bool KWWinPlaceOnScreen(cIKWWin* window, cIKWWin* screen)
 {
-    cIKWWin* parent = window ? window->GetParent() : nullptr;
+    cIKWWin* parent = window ? (screen ? screen : window->GetParent()) : nullptr;
     if (!parent)
         return false;
     const Sint32 dx = std::max(0, (parent->GetWidth() - kKWWinLayoutScreenWidth) / 2);
     const Sint32 dy = std::max(0, (parent->GetHeight() - kKWWinLayoutScreenHeight) / 2);
     if (dx != 0 || dy != 0)
         window->MoveBy(dx, dy);
-    return KWWinKeepInsideParent(window) || dx != 0 || dy != 0;
+    const bool kept = window->GetParent() == parent && KWWinKeepInsideParent(window);
+    return kept || dx != 0 || dy != 0;
 }
 
 bool KWWinPlaceBeside(cIKWWin* window, cIKWWin* opener)

@@ -28,8 +28,9 @@ bool KWWinCoversMiddleOf(cIKWWin* window, cIKWWin* other);
 // Places a window made from a layout on its parent: on a screen larger than the 640 x 480 the
 // layout was drawn for, it stands as in the middle of a screen of its own (moved by half of
 // what the screen has to spare each way); then it keeps inside its parent, and a window larger
-// than its parent stands at the top left. True when it moved.
-bool KWWinPlaceOnScreen(cIKWWin* window);
+// than its parent stands at the top left. A window made by code at a place of the small screen,
+// and not yet on one, is given the screen it is to stand on. True when it moved.
+bool KWWinPlaceOnScreen(cIKWWin* window, cIKWWin* screen = nullptr);
 
 // Moves the window beside the opener, to its right, else to its left, else below or above it,
 // the first side where it fits whole on the screen; where none is wide enough it stays. Then it

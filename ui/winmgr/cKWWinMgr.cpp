@@ -728,12 +728,10 @@ Sint32 cKWWinMgr::DoModal(cIKWWin* window)
         server->Send(&end);
         return result;
     }
-    // A dialog opened from another stands beside it: one the run adopts, which has no place of
-    // its own yet, always; one already on the screen only when it would hide its opener. Else
-    // an adopted window stands where the player can reach it.
+    // A dialog opened from another that would hide it stands beside it, where there is room;
+    // else a window the run adopts stands where the player can reach it.
     if (cIKWWin* opener = _OpenerOf(window, previousModal.get(), rememberedFocus.get());
-        opener && KWWinIsScreen(window->GetParent()) &&
-        (!parented || KWWinCoversMiddleOf(window, opener)))
+        opener && KWWinIsScreen(window->GetParent()) && KWWinCoversMiddleOf(window, opener))
         KWWinPlaceBeside(window, opener);
     else if (!parent)
         KWWinKeepInsideParent(window);
