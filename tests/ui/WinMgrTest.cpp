@@ -3,6 +3,7 @@
 #include "tests/ui/CursorStandIn.h"
 #include "tests/ui/WinMgrSupport.h"
 #include "ui/controls/cIKWWinMsgBox.h"
+#include "ui/window/KWWinGen.h"
 #include "ui/winmgr/cIKWCursorManager.h"
 #include "ui/winmgr/cKWKeyboardState.h"
 #include "ui/winmgr/cKWScopedCursor.h"
@@ -673,11 +674,15 @@ TEST_F(WinMgrModal, ADialogOpenedFromAnotherStandsBesideIt)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
+        // A generic window, as every dialog is; it takes the keys as it is built.
+        cKWRefPtr<KWWinGen> dialog(new KWWinGen(manager.get(), manager->GetKeyboardState()));
+        dialog->SetArea(c.area.left, c.area.top, c.area.right, c.area.bottom);
+        if (c.adopted)
+            dialog->Init();
+        else
+            view->AddChild(dialog.get());
         manager->SetFocus(c.from == kFromKeys ? other : c.from == kFromScreen ? view : nullptr);
         manager->SetHoverWindow(c.from == kFromPress ? button : nullptr);
-        cHookWin* dialog =
-            c.adopted ? MakeLoose("dialog", c.area.left, c.area.top, c.area.right, c.area.bottom)
-                      : Make("dialog", c.area.left, c.area.top, c.area.right, c.area.bottom);
         KWRect area{};
         manager->modalLoop = [&](cIKWWin*)
         {
@@ -689,7 +694,7 @@ TEST_F(WinMgrModal, ADialogOpenedFromAnotherStandsBesideIt)
             manager->modalLoop = [&](cIKWWin* key)
             {
                 if (key == other)
-                    manager->DoModal(dialog);
+                    manager->DoModal(dialog.get());
                 else
                     dialog->GetArea(area);
                 return 1;
@@ -697,13 +702,20 @@ TEST_F(WinMgrModal, ADialogOpenedFromAnotherStandsBesideIt)
             manager->DoModal(other);
         }
         else
-            manager->DoModal(dialog);
+            manager->DoModal(dialog.get());
         EXPECT_EQ(area.left, c.expected.left);
         EXPECT_EQ(area.top, c.expected.top);
         EXPECT_EQ(area.right, c.expected.right);
         EXPECT_EQ(area.bottom, c.expected.bottom);
-        manager->DestroyWindow(dialog);
+        manager->DestroyWindow(dialog.get());
     }
+    // A pop-up menu, which is no generic window, stays at its pointer over its opener.
+    manager->SetHoverWindow(button);
+    cHookWin* menu = MakeLoose("menu", 150, 150, 250, 230);
+    manager->modalLoop = [&](cIKWWin*) { return 1; };
+    manager->DoModal(menu);
+    EXPECT_EQ(menu->GetLeft(), 150);
+    EXPECT_EQ(menu->GetTop(), 150);
 }
 
 // After a run the keys go back to the window that had them when it can still take them; keys

@@ -12,6 +12,7 @@
 #include "ui/window/KWWin.h"
 #include "ui/window/KWWinKeepInside.h"
 #include "ui/window/cIKWWin.h"
+#include "ui/window/cIKWWinGen.h"
 #include "ui/window/cIKWWinMsgFilter.h"
 #include "ui/winmgr/cIKWCursorManager.h"
 
@@ -728,10 +729,13 @@ Sint32 cKWWinMgr::DoModal(cIKWWin* window)
         server->Send(&end);
         return result;
     }
-    // A dialog opened from another that would hide it stands beside it, where there is room;
-    // else a window the run adopts stands where the player can reach it.
+    // A dialog (a generic window: a pop-up menu stays at its pointer) opened from another that
+    // would hide it stands beside it, where there is room; else a window the run adopts stands
+    // where the player can reach it.
+    cKWRefPtr<cIKWWinGen> dialog;
     if (cIKWWin* opener = _OpenerOf(window, previousModal.get(), rememberedFocus.get());
-        opener && KWWinIsScreen(window->GetParent()) && KWWinCoversMiddleOf(window, opener))
+        opener && KWWinIsScreen(window->GetParent()) && KWWinCoversMiddleOf(window, opener) &&
+        window->QueryInterface(kKWWinGenIID, dialog.AsPPVoid()))
         KWWinPlaceBeside(window, opener);
     else if (!parent)
         KWWinKeepInsideParent(window);
