@@ -257,8 +257,10 @@ TEST_F(IngredConfig, TheShippedFileDescribesEveryPropertyOfTheDataSetsExemplars)
         {
             if (line.rfind('[', 0) == 0)
                 categories = line == "[ExemplarCategories]";
-            else if (const size_t equals = line.find("= 0x"); categories && equals != std::string::npos)
-                listed.insert(static_cast<Uint32>(std::stoul(line.substr(equals + 2), nullptr, 16)));
+            else if (const size_t equals = line.find("= 0x");
+                     categories && equals != std::string::npos)
+                listed.insert(
+                    static_cast<Uint32>(std::stoul(line.substr(equals + 2), nullptr, 16)));
         }
     }
     ASSERT_GE(listed.size(), 2u);

@@ -7,8 +7,8 @@
 #include "ui/controls/grid/KWWinGridMath.h"
 #include "ui/fonts/cIKWFont.h"
 #include "ui/window/KWWinDrawing.h"
-#include "util/cPXString.h"
 #include "ui/window/KWWinMsg.h"
+#include "util/cPXString.h"
 
 #include <algorithm>
 #include <cmath>
