@@ -674,7 +674,7 @@ TEST_F(WinMgrModal, ADialogOpenedFromAnotherStandsBesideIt)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        // A generic window, as every dialog is; it takes the keys as it is built.
+        // A generic window, as most dialogs are; it takes the keys as it is built.
         cKWRefPtr<KWWinGen> dialog(new KWWinGen(manager.get(), manager->GetKeyboardState()));
         dialog->SetArea(c.area.left, c.area.top, c.area.right, c.area.bottom);
         if (c.adopted)
@@ -709,13 +709,21 @@ TEST_F(WinMgrModal, ADialogOpenedFromAnotherStandsBesideIt)
         EXPECT_EQ(area.bottom, c.expected.bottom);
         manager->DestroyWindow(dialog.get());
     }
-    // A pop-up menu, which is no generic window, stays at its pointer over its opener.
-    manager->SetHoverWindow(button);
-    cHookWin* menu = MakeLoose("menu", 150, 150, 250, 230);
+    // Any window is a dialog so, a generic one or not; a pop-up menu, which holds the mouse as
+    // its run starts, stays at its pointer over its opener.
     manager->modalLoop = [&](cIKWWin*) { return 1; };
-    manager->DoModal(menu);
-    EXPECT_EQ(menu->GetLeft(), 150);
-    EXPECT_EQ(menu->GetTop(), 150);
+    for (const bool popup : {false, true})
+    {
+        SCOPED_TRACE(popup ? "a pop-up" : "a plain window");
+        manager->SetHoverWindow(button);
+        cHookWin* window = MakeLoose(popup ? "menu" : "plain", 150, 150, 250, 230);
+        if (popup)
+            manager->SetCapture(window);
+        manager->DoModal(window);
+        EXPECT_EQ(window->GetLeft(), popup ? 150 : 308);
+        EXPECT_EQ(window->GetTop(), popup ? 150 : 100);
+        manager->DestroyWindow(window);
+    }
 }
 
 // After a run the keys go back to the window that had them when it can still take them; keys

@@ -12,7 +12,6 @@
 #include "ui/window/KWWin.h"
 #include "ui/window/KWWinKeepInside.h"
 #include "ui/window/cIKWWin.h"
-#include "ui/window/cIKWWinGen.h"
 #include "ui/window/cIKWWinMsgFilter.h"
 #include "ui/winmgr/cIKWCursorManager.h"
 
@@ -729,13 +728,12 @@ Sint32 cKWWinMgr::DoModal(cIKWWin* window)
         server->Send(&end);
         return result;
     }
-    // A dialog (a generic window: a pop-up menu stays at its pointer) opened from another that
-    // would hide it stands beside it, where there is room; else a window the run adopts stands
-    // where the player can reach it.
-    cKWRefPtr<cIKWWinGen> dialog;
+    // A dialog opened from another that would hide it stands beside it, where there is room;
+    // a pop-up, which holds the mouse as its run starts, stays at its pointer. Else a window the
+    // run adopts stands where the player can reach it.
     if (cIKWWin* opener = _OpenerOf(window, previousModal.get(), rememberedFocus.get());
-        opener && KWWinIsScreen(window->GetParent()) && KWWinCoversMiddleOf(window, opener) &&
-        window->QueryInterface(kKWWinGenIID, dialog.AsPPVoid()))
+        opener && mpCapture.get() != window && KWWinIsScreen(window->GetParent()) &&
+        KWWinCoversMiddleOf(window, opener))
         KWWinPlaceBeside(window, opener);
     else if (!parent)
         KWWinKeepInsideParent(window);
