@@ -385,6 +385,18 @@ size_t GraphPagePixels(const sScreen& shot)
     return light;
 }
 
+// The pixels each of the view's keys changed, by the name the run tried them under and the way.
+std::map<std::string, size_t> ViewKeysChanged(const sGameRunResult& run)
+{
+    std::map<std::string, size_t> changed;
+    std::istringstream lines(ReadAll(run.folder / "view-keys.txt"));
+    std::string name, way;
+    size_t pixels = 0;
+    while (lines >> name >> way >> pixels)
+        changed[name + " " + way] = pixels;
+    return changed;
+}
+
 // The lines that close a dialog with a click on the button, wait for its fill to go from the
 // point, press Escape, which has nothing left to close, and try the view's keys.
 std::string CloseAndTryTheKeys(const std::string& name, std::pair<Uint32, Uint32> button,
@@ -465,12 +477,7 @@ TEST(PlayTest, AfterEveryDialogOfTheCityScreenTheViewTakesTheKeysAgain)
 {
     const sGameRunResult& run = DialogKeysRun();
     SKIP_UNLESS_PLAYED(run);
-    std::map<std::string, size_t> changed;
-    std::istringstream lines(ReadAll(run.folder / "view-keys.txt"));
-    std::string name, way;
-    size_t pixels = 0;
-    while (lines >> name >> way >> pixels)
-        changed[name + " " + way] = pixels;
+    std::map<std::string, size_t> changed = ViewKeysChanged(run);
     constexpr size_t kTenth = 640 * 480 / 10;
     for (const char* window : {"start", "tips", "play-cancel", "play-ok", "graphic", "audio",
                                "move-in", "album", "question", "cheat", "graphs"})
@@ -2417,8 +2424,9 @@ size_t BesideTheListChanged(const sScreen& shot, const sScreen& earlier)
 
 // A first start on a full HD screen that opens an established city: the tips window, the play
 // options and their information page, the graphic and audio options, the script list's file
-// browser, and the budget window with its tax rates are each shot while they stand. The page
-// and the browser are closed with Escape.
+// browser, and the budget window with its tax rates are each shot while they stand. The page,
+// then the options under it, and the browser are closed with Escape, and after the options the
+// view's keys are tried.
 const sGameRunResult& WideDialogsRun()
 {
     static const sGameRunResult result = []
@@ -2444,8 +2452,9 @@ const sGameRunResult& WideDialogsRun()
             ClickAt(WideCentred(kPlayOptionsAbout), "") +
             WaitFor("info", kPlayInfoFill, kPlayInfoPageFill, "!=") + "sleep 1; shoot info\n" +
             "xdotool key Escape\n" + WaitFor("info-closed", kPlayInfoFill, kPlayInfoPageFill, "=") +
-            close("play-closed", kPlayOptionsCancel, kPlayOptionsFillPoint, kPlayRegionDialogFill) +
-            ClickAt(kPlayWideGraphicOptions, "") +
+            "xdotool key Escape\n" +
+            WaitFor("play-closed", WideCentred(kPlayOptionsFillPoint), kPlayRegionDialogFill, "=") +
+            "view_keys info\n" + ClickAt(kPlayWideGraphicOptions, "") +
             open("graphic", kPlayGraphicOptionsFill, kPlayRegionDialogFill) +
             close("graphic-closed", kPlayGraphicOptionsCancel, kPlayGraphicOptionsFill,
                   kPlayRegionDialogFill) +
@@ -2482,7 +2491,7 @@ const bool kWideDialogsRunPrefetched = PrefetchPlay([] { WideDialogsRun(); });
 // fills. A dialog opened from another that would hide it stands beside it: the information page
 // beside the options' panel, the tax rates beside the budget window; the script list's file
 // browser stands as on the small screen, in the middle. Escape takes the page and the browser
-// down.
+// down, and after the page a second Escape takes the options down and leaves the view its keys.
 TEST(PlayTest, OnALargerScreenTheDialogsStandInItsMiddle)
 {
     const sGameRunResult& run = WideDialogsRun();
@@ -2535,6 +2544,11 @@ TEST(PlayTest, OnALargerScreenTheDialogsStandInItsMiddle)
     EXPECT_EQ(PlayChangedPixels(browser, list, 200, 200, 600, 440), 0u)
         << "the browser at 200, 200";
     EXPECT_LT(BesideTheListChanged(closed, list), 2000u) << "the browser stays after Escape";
+    std::map<std::string, size_t> changed = ViewKeysChanged(run);
+    for (const char* key : {"in", "out", "right", "left"})
+        EXPECT_GT(changed[std::string("info ") + key], 1920u * 1080u / 10)
+            << "the view did not move " << key << " after the page and the options\n"
+            << ReadAll(run.folder / "view-keys.txt");
     // The tax rates beside the budget window, which shows whole.
     const auto [bx, by] = WideCentred(kPlayBudgetPanelPoint);
     EXPECT_TRUE(NearColour(taxes.At(bx, by), kPlayDialogFill)) << Hex(taxes.At(bx, by));
