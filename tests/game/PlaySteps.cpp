@@ -623,7 +623,9 @@ std::string PlayScriptHead()
            // until the view has moved, as a player holds it, scrolls the view only when the
            // view has them, and back again ("zoom" tries the zoom keys alone). The next key is
            // measured from where the view stood still after the arrow's release, so that the
-           // two arrows carry it as far each way.
+           // two arrows carry it as far each way. A held arrow's view is looked at often, as
+           // it answers within frames; a zoom key's at the usual pace, so that the zoom's own
+           // frames are over before the next key is measured from them.
            "view_keys() {\n"
            "  local steps=\"Prior:out:in Next:in:out\"\n"
            "  [ \"$2\" = zoom ] || steps=\"$steps Right:out:right Left:right:left\"\n"
@@ -633,13 +635,13 @@ std::string PlayScriptHead()
            "    local held=\"\"\n"
            "    case $key in Right|Left) held=$key ;; esac\n"
            "    if [ -n \"$held\" ]; then xdotool keydown $key; else xdotool key $key; fi\n"
-           "    await $1-now \"the view moved $to by $key\" zoomed $1 $from\n"
+           "    poll=${held:+0.1} await $1-now \"the view moved $to by $key\" zoomed $1 $from\n"
            "    mv \"$folder/$1-now.ppm\" \"$folder/$1-$to.ppm\"\n"
            "    echo \"$1 $to $n\" >>\"$folder/view-keys.txt\"\n"
            "    [ -n \"$held\" ] || continue\n"
            "    xdotool keyup $key\n"
            "    rm -f \"$folder/$1-last.ppm\"\n"
-           "    await $1-now \"the view stood still after $key\" settled $1\n"
+           "    poll=0.1 await $1-now \"the view stood still after $key\" settled $1\n"
            "    mv \"$folder/$1-last.ppm\" \"$folder/$1-$to.ppm\"\n"
            "  done\n"
            "}\n"
