@@ -22,7 +22,6 @@
 #include "ui/controls/cIKWWinSlider.h"
 #include "ui/controls/grid/cIKWWinGrid.h"
 #include "ui/layout/cIKWWinLayoutService.h"
-#include "ui/window/KWWinKeepInside.h"
 #include "ui/window/KWWinMsg.h"
 #include "ui/window/cIKWWin.h"
 #include "ui/window/cIKWWinGen.h"
@@ -351,8 +350,6 @@ bool cVYRAudioOptionsDialog::Open()
         mpDialog.Reset();
         return false;
     }
-    // Drawn for the smallest screen: on a larger one it stands in the middle.
-    KWWinCentreLayoutScreen(mpDialog->GetWindow());
     if (!mpPreferences)
         mpPreferences = AudioPreferences();
     _Fill();

@@ -86,11 +86,12 @@ void cVYRWinColorRampEditor::StoreValue(cKWVariant& out)
 
 void cVYRWinColorRampEditor::BuildControls()
 {
-    // Each button starts where the one before ends.
+    // A row of buttons, each sized to its caption, with the gap the other value editors leave
+    // between theirs: edge to edge, the three read as one word.
     VYRAddButtonRow(
         this,
         {{kVYRRampAddID, "Add"}, {kVYRRampDeleteID, "Delete"}, {kVYRRampRefreshID, "Refresh"}}, 5,
-        5, 0);
+        5, 5);
     cIKWWin* add = GetChildByID(kVYRRampAddID);
     const Sint32 bottom = add ? add->GetBottom() : 5;
     cIKWCOM* com = KWGetCOM();

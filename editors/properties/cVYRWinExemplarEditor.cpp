@@ -114,6 +114,7 @@ cKWRefPtr<cIKWProperty> _PropertyAt(const cIKWUnknownList* list, Uint32 index)
     return property;
 }
 
+// Centred on the root: where that hides the browser it is opened from, its run stands it beside.
 void _CentreInRoot(cIKWWin* dialog, Sint32 width, Sint32 height)
 {
     cIKWWinMgr* manager = dialog->GetWinMgr();

@@ -9,19 +9,18 @@
 #include "city/cIVYROccupant.h"
 #include "framework/KWServiceLookups.h"
 #include "framework/cIKWCOM.h"
-#include "gameui/VYRFocusBack.h"
 #include "gameui/budget/VYRBudgetDetailBuilders.h"
 #include "gfx/2d/cIKWBitmap.h"
+#include "region/cIVYRRegionalCity.h"
 #include "render/VYRCurrentView.h"
 #include "render/cIVYR3DRender.h"
 #include "render/camera/cVYRCameraControl.h"
 #include "render/view/VYRViewTypes.h"
-#include "region/cIVYRRegionalCity.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/VYRLocalizedText.h"
 #include "resdb/cIKWExemplar.h"
-#include "resdb/cKWPersistResourceManagerPtr.h"
 #include "resdb/cIKWPropertyHolder.h"
+#include "resdb/cKWPersistResourceManagerPtr.h"
 #include "simulation/budget/cVYRDepartmentBudget.h"
 #include "simulation/budget/cVYRLineItem.h"
 #include "simulation/cIVYRBudgetSimulator.h"
@@ -114,8 +113,7 @@ cIVYROrdinanceSimulator* DetailOrdinances()
 
 cIVYRNeighborsSimulator* DealNeighbors()
 {
-    return VYRGetCachedCitySubsystemAs<cIVYRNeighborsSimulator>(
-        kVYRSubsystemNeighborsSimulator);
+    return VYRGetCachedCitySubsystemAs<cIVYRNeighborsSimulator>(kVYRSubsystemNeighborsSimulator);
 }
 
 cPXString DetailText(Uint32 group, Uint32 instance)
@@ -474,9 +472,6 @@ bool cVYRBudgetDetailDialog::Create(cIKWWin** window, Uint32 kind, Uint32 annual
 
 void cVYRBudgetDetailDialog::RunDialog(cIKWWin* parent, Uint32 kind, Uint32 annual, Uint32 subject)
 {
-    // Before the window is built: it takes the keys as it is.
-    cIKWWinMgr* windows = KWGetCachedWinManager();
-    const cKWRefPtr<cIKWWin> focus(windows ? windows->GetFocus() : nullptr);
     cKWRefPtr<cVYRBudgetDetailDialog> dialog(new cVYRBudgetDetailDialog());
     cKWRefPtr<cIKWWin> window;
     if (dialog->Create(window.AsOutParam(), kind, annual, subject) && parent &&
@@ -504,7 +499,6 @@ void cVYRBudgetDetailDialog::RunDialog(cIKWWin* parent, Uint32 kind, Uint32 annu
             positions->SavePosition(window.get());
     }
     dialog->_Finish();
-    VYRGiveFocusBack(windows, focus.get());
 }
 
 void cVYRBudgetDetailDialog::_DropFrameFill(cIKWWin* window) const
@@ -1234,9 +1228,8 @@ void cVYRBudgetDetailDialog::_RefreshOrdinancePanel(cIKWWin* window)
             const bool on = mOrdinanceStates[i][1] != 0;
             // What it comes to a month as the city stands, also for a box just ticked; a cost is
             // negative and its section shows and sums it as a positive figure.
-            const Sint64 amount =
-                DetailTimes(ordinance ? ordinance->ComputeMonthlyAmount() : 0,
-                            s == 0 ? mMultiplier : -mMultiplier);
+            const Sint64 amount = DetailTimes(ordinance ? ordinance->ComputeMonthlyAmount() : 0,
+                                              s == 0 ? mMultiplier : -mMultiplier);
             if (on)
                 total = DetailAdd(total, amount);
             const Uint32 index = e++;
@@ -1362,8 +1355,8 @@ void cVYRBudgetDetailDialog::_BuildDepartmentPanel(cIKWWin* window)
                     VYRAddSlider(window, kBudgetDetailSliderID + expenseRow, 260, y, 110, 0, 0, 0))
                 slider->SetNotifyTarget(window);
             // Over the slider, which draws its track opaque, and letting its clicks through.
-            if (cIKWWin* tick =
-                    VYRAddPicture(kDetailTickImage, 260, y, window, kBudgetDetailTickID + expenseRow))
+            if (cIKWWin* tick = VYRAddPicture(kDetailTickImage, 260, y, window,
+                                              kBudgetDetailTickID + expenseRow))
                 tick->SetFlag(kKWWinFlagIgnoreMouse, true);
             ++expenseRow;
         }
@@ -1753,8 +1746,8 @@ const cIKWPropertyHolder* DealTuning(Uint32 group, Uint32 instance, cKWRefPtr<cI
 {
     cKWPersistResourceManagerPtr resources;
     if (!resources ||
-        !resources->GetResource({kDealTuningType, group, instance}, kKWExemplarIID,
-                                hold.AsPPVoid(), 0, 0) ||
+        !resources->GetResource({kDealTuningType, group, instance}, kKWExemplarIID, hold.AsPPVoid(),
+                                0, 0) ||
         !hold)
         return nullptr;
     return hold->GetPropertySet();
@@ -1940,9 +1933,7 @@ void cVYRBudgetDetailDialog::_WalkDeals(cIKWWin* window, bool build)
     Uint32 label = kBudgetDetailTitleID + 1;
     auto addText = [&](Uint32 id, Sint32 x, Sint32 y, const cIKWString& text, Uint32 placement,
                        Uint32 style, sDetailRGB colour)
-    {
-        VYRAddTextLabel(pane, id, x, y, text, placement, style, colour.r, colour.g, colour.b);
-    };
+    { VYRAddTextLabel(pane, id, x, y, text, placement, style, colour.r, colour.g, colour.b); };
     for (Uint32 s = 0; s < 2; ++s)
     {
         if (mSectionCount[s] == 0)

@@ -64,7 +64,6 @@
 #include "ui/controls/cIKWWinText.h"
 #include "ui/layout/KWWinAttrReaders.h"
 #include "ui/services/cPXWinKeyAcceleratorRes.h"
-#include "ui/window/KWWinKeepInside.h"
 #include "ui/window/KWWinMsg.h"
 #include "ui/winmgr/cIKWWinMgr.h"
 #include "ui/winmgr/cIPXWinKeyAccelerator.h"
@@ -185,6 +184,8 @@ void cVYRView3DWin::_Construct()
 
 cVYRView3DWin::~cVYRView3DWin()
 {
+    if (cIKWWinMgr* manager = GetWinMgr(); manager && manager->GetFocusHome() == this)
+        manager->SetFocusHome(nullptr);
     if (gView3DCurrent == this)
         gView3DCurrent = nullptr;
     if (VYRGetCachedView3DWin() == this)
@@ -319,6 +320,9 @@ bool cVYRView3DWin::Init()
     GetArea(area);
     mLoadingScreen = new cVYRCityLoadingScreen(area, false);
     mLoadingScreen->Show();
+    // The keys of a window that closes, hides or goes come back to the city.
+    if (cIKWWinMgr* manager = GetWinMgr())
+        manager->SetFocusHome(this);
     return mInitResult;
 }
 
@@ -537,8 +541,7 @@ void cVYRView3DWin::OnPostCityInit()
     if ((!preferences || preferences->GetTipsCheckButton()) && !cVYRTipsPanel::WasShown() &&
         cVYRTipsPanel::HasTips())
     {
-        if (cVYRTipsPanel::Show(mpTips.AsOutParam()) && mpTips)
-            KWWinCentreLayoutScreen(mpTips->GetWindow());
+        cVYRTipsPanel::Show(mpTips.AsOutParam());
     }
     if (preferences && preferences->GetClockShown())
         cVYRClockPanel::Show();

@@ -15,7 +15,6 @@
 #include "framework/cIKWMessageServer.h"
 #include "framework/cKWCommandParameters.h"
 #include "framework/cKWMessage.h"
-#include "gameui/VYRFocusBack.h"
 #include "gameui/cityview/cVYRView3DWin.h"
 #include "gameui/panels/cVYRChoiceDialog.h"
 #include "gameui/panels/dialogs/cVYROptionsDialog.h"
@@ -576,16 +575,9 @@ bool cVYRView3DWin::_DoOtherCommand(Uint32 id, const cKWCommandParameters* in)
             return true;
         case kView3DOpenAudioOptions:
         case kView3DOpenGraphicOptions:
-        {
-            // These dialogs remember the keys only once built, which is when they hold them:
-            // the city takes them back here.
-            cIKWWinMgr* windows = GetWinMgr();
-            const cKWRefPtr<cIKWWin> focus(windows ? windows->GetFocus() : nullptr);
             id == kView3DOpenAudioOptions ? VYRRunAudioOptionsDialog()
                                           : VYRRunGraphicOptionsDialog();
-            VYRGiveFocusBack(windows, focus.get());
             return true;
-        }
         case kView3DCancel:
             if (GetInputControlCount() > 0)
                 PopAllInputControls(false);
@@ -608,13 +600,10 @@ bool cVYRView3DWin::_DoOtherCommand(Uint32 id, const cKWCommandParameters* in)
         }
         case kView3DOpenPhotoAlbum:
         {
-            cIKWWinMgr* windows = GetWinMgr();
-            const cKWRefPtr<cIKWWin> focus(windows ? windows->GetFocus() : nullptr);
             cKWRefPtr<cVYRPhotoAlbumDialog> album;
             album.Attach(cVYRPhotoAlbumDialog::Open(true, true, this, nullptr));
             if (album)
                 album->RunModal();
-            VYRGiveFocusBack(windows, focus.get());
             return true;
         }
         case kView3DOpenSnapshot:

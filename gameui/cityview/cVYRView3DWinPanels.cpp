@@ -648,9 +648,13 @@ void cVYRView3DWin::HidePanelGroup(Sint32 index)
     for (cIKWWin* window : mPanelLists[index])
         if (!window->GetFlag(kKWWinFlagModal))
             window->Hide();
-    // The Mayor panel's exclusive panels close with it.
+    // The Mayor panel's exclusive panels close with it, and it opens again on its own page: a
+    // data map left open would colour the city again at the next press of the Mayor button.
     if (index == 1)
+    {
         ShowExclusivePanel(0);
+        mExclusivePanelId = 0;
+    }
     if (index == 2 && mMyPellPanel)
         mMyPellPanel->Hide();
     if (index == 1)
@@ -788,7 +792,9 @@ void cVYRView3DWin::TogglePanel(Uint32 commandId)
         default:
             return;
     }
+    // An item menu opened from the panel that goes goes with it, also without a first panel.
     CloseModalPanel();
+    CloseSecondModalPanel();
     if (_IsButtonChecked(button))
     {
         if (mCurrentPanel >= 0)

@@ -147,9 +147,6 @@ std::optional<bool> KWLuaShowDebugWindow(cIKWWinMgr* manager, cIKWWin* root, cIK
     }
     made.Attach(CreateWindowFromLayout(
         cKWPersistResourceKey(0, kKWLuaScriptListLayoutGroup, layoutInstance), root, windowId));
-    // Drawn for the smallest screen: on a larger one it stands in the middle, the script's view
-    // over the list.
-    KWWinCentreLayoutScreen(made.get());
     return std::nullopt;
 }
 
@@ -229,15 +226,23 @@ bool cKWLuaScriptListWin::DoWinMsg(const KWWinMsg& msg)
         {
             cKWKeyboardState* keys = GetWinMgr() ? GetWinMgr()->GetKeyboardState() : nullptr;
             const Uint32 modifiers = keys ? keys->GetModifiers() : 0;
-            _LoadTestScript((modifiers & kKWWinModControl) != 0,
-                            (modifiers & kKWWinModShift) != 0);
+            _LoadTestScript((modifiers & kKWWinModControl) != 0, (modifiers & kKWWinModShift) != 0);
             break;
         }
-        case kKWLuaScriptListPauseID: _TogglePause(); break;
-        case kKWLuaScriptListStopID: _StopSelected(); break;
-        case kKWLuaScriptListViewID: _ViewSelected(); break;
-        case kKWWinGenCloseID: ShowScriptListWin(false); break;
-        default: break;
+        case kKWLuaScriptListPauseID:
+            _TogglePause();
+            break;
+        case kKWLuaScriptListStopID:
+            _StopSelected();
+            break;
+        case kKWLuaScriptListViewID:
+            _ViewSelected();
+            break;
+        case kKWWinGenCloseID:
+            ShowScriptListWin(false);
+            break;
+        default:
+            break;
     }
     return true;
 }
@@ -347,6 +352,8 @@ bool cKWLuaScriptListWin::ChooseTestScript(const cIKWString& folder, cIKWString&
     cIKWWin* window = browser->AsWin();
     window->SetID(kKWLuaTestScriptBrowserID);
     window->MoveTo(200, 200);
+    // (200, 200) of the screen the layouts are drawn for: in the middle of a larger one.
+    KWWinPlaceOnScreen(window, manager->GetMainWindow());
     window->SetFlag(kKWWinFlagMoveable, true);
     browser->AddStyle(kKWFileBrowserStyleOpaque);
     browser->SetDefaultPath(folder);
@@ -365,8 +372,8 @@ bool cKWLuaScriptListWin::ChooseTestScript(const cIKWString& folder, cIKWString&
             chosen = true;
         }
         else
-            manager->MessageBox(cPXString("You must select a file."),
-                                cPXString("Load Test Script"), 0);
+            manager->MessageBox(cPXString("You must select a file."), cPXString("Load Test Script"),
+                                0);
     }
     manager->DestroyWindow(window);
     return chosen;

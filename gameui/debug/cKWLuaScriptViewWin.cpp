@@ -17,7 +17,6 @@
 #include "ui/controls/grid/cIKWWinGrid.h"
 #include "ui/fonts/cIKWFont.h"
 #include "ui/layout/cIKWWinLayoutService.h"
-#include "ui/window/KWWinKeepInside.h"
 #include "ui/window/KWWinMsg.h"
 #include "ui/winmgr/cIKWWinMgr.h"
 
@@ -143,8 +142,11 @@ bool cKWLuaScriptViewWin::DoMessage(cIKWMessage* message)
                 _SetPausedLabel();
             }
             break;
-        case kMessageTypeLuaBreakpointsChanged: _RefreshBreakpointMarks(); break;
-        default: break;
+        case kMessageTypeLuaBreakpointsChanged:
+            _RefreshBreakpointMarks();
+            break;
+        default:
+            break;
     }
     return true;
 }
@@ -153,11 +155,19 @@ bool cKWLuaScriptViewWin::DoWinMsg(const KWWinMsg& msg)
 {
     switch (msg.type)
     {
-        case kKWWinMsgLuaDebugRefresh: _BuildContents(); return true;
-        case kKWWinMsgLuaDebugPoll: _Poll(); return true;
-        case kKWWinGridNotifyClick: _OnGridClick(msg); return true;
-        case kKWWinMsgNotify: break;
-        default: return KWWinGen::DoWinMsg(msg);
+        case kKWWinMsgLuaDebugRefresh:
+            _BuildContents();
+            return true;
+        case kKWWinMsgLuaDebugPoll:
+            _Poll();
+            return true;
+        case kKWWinGridNotifyClick:
+            _OnGridClick(msg);
+            return true;
+        case kKWWinMsgNotify:
+            break;
+        default:
+            return KWWinGen::DoWinMsg(msg);
     }
     const Uint32 code = static_cast<Uint32>(msg.word1);
     const Uint32 id = static_cast<Uint32>(msg.word2);
@@ -177,17 +187,30 @@ bool cKWLuaScriptViewWin::DoWinMsg(const KWWinMsg& msg)
         return KWWinGen::DoWinMsg(msg);
     switch (id)
     {
-        case kKWLuaScriptViewStepID: _Step(); break;
-        case kKWLuaScriptViewPauseID: KWLuaToggleScriptPause(mpServer.get(), mScriptId); break;
+        case kKWLuaScriptViewStepID:
+            _Step();
+            break;
+        case kKWLuaScriptViewPauseID:
+            KWLuaToggleScriptPause(mpServer.get(), mScriptId);
+            break;
         case kKWLuaScriptViewStopID:
             if (mpServer && mScriptId != -1)
                 mpServer->StopScript(static_cast<Uint32>(mScriptId));
             break;
-        case kKWLuaScriptViewCallStackID: OpenPanel(eKWLuaDebugPanel::kCallStack); break;
-        case kKWLuaScriptViewWatchID: OpenPanel(eKWLuaDebugPanel::kWatch); break;
-        case kKWLuaScriptViewBreakpointsID: OpenPanel(eKWLuaDebugPanel::kBreakpoints); break;
-        case kKWWinGenCloseID: _Close(); break;
-        default: break;
+        case kKWLuaScriptViewCallStackID:
+            OpenPanel(eKWLuaDebugPanel::kCallStack);
+            break;
+        case kKWLuaScriptViewWatchID:
+            OpenPanel(eKWLuaDebugPanel::kWatch);
+            break;
+        case kKWLuaScriptViewBreakpointsID:
+            OpenPanel(eKWLuaDebugPanel::kBreakpoints);
+            break;
+        case kKWWinGenCloseID:
+            _Close();
+            break;
+        default:
+            break;
     }
     return true;
 }
@@ -549,9 +572,12 @@ cKWRefPtr<cKWLuaDebugPanelWin>& cKWLuaScriptViewWin::_PanelSlot(eKWLuaDebugPanel
 {
     switch (kind)
     {
-        case eKWLuaDebugPanel::kCallStack: return mpCallStackPanel;
-        case eKWLuaDebugPanel::kWatch: return mpWatchPanel;
-        default: return mpBreakpointPanel;
+        case eKWLuaDebugPanel::kCallStack:
+            return mpCallStackPanel;
+        case eKWLuaDebugPanel::kWatch:
+            return mpWatchPanel;
+        default:
+            return mpBreakpointPanel;
     }
 }
 
@@ -586,7 +612,6 @@ void cKWLuaScriptViewWin::OpenPanel(eKWLuaDebugPanel kind)
         made.Attach(CreateWindowFromLayout(
             cKWPersistResourceKey(0, kKWLuaScriptListLayoutGroup, layout.instance), GetParent(),
             layout.windowId));
-        KWWinCentreLayoutScreen(made.get());
         if (!made || !made->QueryInterface(kKWLuaDebugPanelIID, slot.AsPPVoid()) || !slot)
         {
             if (made)

@@ -107,7 +107,13 @@ bool cKWBitmap::Create(Uint32 width, Uint32 height, cKWPixelFormat format)
         mBounds = oldBounds;
         return false;
     }
-    AllocatePixels();
+    // Without its pixels the bitmap is not made: a caller told so can do without it.
+    if (!AllocatePixels())
+    {
+        mFormat = oldFormat;
+        mBounds = oldBounds;
+        return false;
+    }
     mbCreated = true;
     return true;
 }

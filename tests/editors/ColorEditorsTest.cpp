@@ -254,6 +254,22 @@ TEST_F(ColorRamp, PairsBecomeRowsAndAnOddLastWordIsDropped)
     EXPECT_EQ(ramp->GetEntries()[0].colour, 0xffeeddccu) << "only the Color column picks";
 }
 
+// The three buttons stand in a row in the order Add, Delete, Refresh, apart from each other, so
+// that each reads as a button of its own, and above the grid.
+TEST_F(ColorRamp, ItsButtonsStandApartInARowAboveTheGrid)
+{
+    cVYRWinColorRampEditor* ramp = Open({10, 0xff112233});
+    cIKWWin* add = ramp->GetChildByID(kVYRRampAddID);
+    cIKWWin* remove = ramp->GetChildByID(kVYRRampDeleteID);
+    cIKWWin* refresh = ramp->GetChildByID(kVYRRampRefreshID);
+    ASSERT_TRUE(add && remove && refresh);
+    EXPECT_GE(remove->GetLeft(), add->GetRight() + 4);
+    EXPECT_GE(refresh->GetLeft(), remove->GetRight() + 4);
+    EXPECT_EQ(add->GetTop(), remove->GetTop());
+    EXPECT_EQ(add->GetTop(), refresh->GetTop());
+    EXPECT_LE(add->GetBottom(), Grid(ramp)->GetWin()->GetTop());
+}
+
 TEST_F(ColorRamp, OneEntryCannotBeDeletedNorRecoloured)
 {
     cVYRWinColorRampEditor* ramp = Open({5, 0xff000000});

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <sstream>
+
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -244,17 +247,43 @@ TEST_F(IngredConfig, TheShippedFileDescribesEveryPropertyOfTheDataSetsExemplars)
     cPXIniFile file;
     ASSERT_TRUE(file.SetPath(cPXString(path.c_str())));
     config.Load(file);
-    // Each property the terrain tuning gives, which the resource browser lists first.
-    std::ifstream tuning(std::string(VH_SOURCE_DIR) + "/data/exemplars/terrain-tuning.txt");
-    size_t given = 0;
-    for (std::string line; std::getline(tuning, line);)
-        if (line.rfind("0x", 0) == 0)
+    // Each property of each exemplar of a group the resource browser lists, so that every row
+    // of the editor shows a name and no bare id.
+    std::set<Uint32> listed;
+    {
+        std::ifstream ini(path);
+        bool categories = false;
+        for (std::string line; std::getline(ini, line);)
         {
-            ++given;
-            const Uint32 id = static_cast<Uint32>(std::stoul(line.substr(0, 10), nullptr, 16));
-            EXPECT_NE(config.FindProperty(id), nullptr) << line;
+            if (line.rfind('[', 0) == 0)
+                categories = line == "[ExemplarCategories]";
+            else if (const size_t equals = line.find("= 0x");
+                     categories && equals != std::string::npos)
+                listed.insert(
+                    static_cast<Uint32>(std::stoul(line.substr(equals + 2), nullptr, 16)));
         }
-    EXPECT_GT(given, 0u);
+    }
+    ASSERT_GE(listed.size(), 2u);
+    std::ifstream manifest(std::string(VH_SOURCE_DIR) + "/data/manifest.txt");
+    size_t given = 0;
+    for (std::string line; std::getline(manifest, line);)
+    {
+        std::istringstream words(line);
+        std::string kind, group, instance, file;
+        if (!(words >> kind >> group >> instance >> file) || kind != "exemplar" ||
+            !listed.count(static_cast<Uint32>(std::stoul(group, nullptr, 16))))
+            continue;
+        std::ifstream exemplar(std::string(VH_SOURCE_DIR) + "/data/" + file);
+        for (std::string property; std::getline(exemplar, property);)
+            if (property.rfind("0x", 0) == 0)
+            {
+                ++given;
+                const Uint32 id =
+                    static_cast<Uint32>(std::stoul(property.substr(0, 10), nullptr, 16));
+                EXPECT_NE(config.FindProperty(id), nullptr) << file << ": " << property;
+            }
+    }
+    EXPECT_GT(given, 100u);
     for (const auto& [id, info] : config.GetProperties())
     {
         EXPECT_FALSE(info.mName.IsEmpty()) << std::hex << id;

@@ -1071,7 +1071,9 @@ TEST_F(LotObjects, TheEditorsDialogsComeUpInFrontOfAChooserOpenedBesideTheView)
         {
             ++runs;
             EXPECT_EQ(running, dialog.get()) << c.dialog;
-            front = manager->WindowFromPoint(150, 150);
+            KWRect at;
+            dialog->GetScreenArea(at);
+            front = manager->WindowFromPoint((at.left + at.right) / 2, (at.top + at.bottom) / 2);
             return 0;
         };
         c.open();

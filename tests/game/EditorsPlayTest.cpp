@@ -133,16 +133,16 @@ TEST(PlayTest, TheLotChooserListsTheCitysLotsAndRefusesToEditAPackedOne)
     EXPECT_GT(written, 2000u) << "an empty list";
     // The chooser's own fill beside the list and between its buttons, over the city.
     for (const auto& [x, y] : {std::pair{240u, 90u}, {160u, 350u}, {208u, 380u}})
-        EXPECT_EQ(play.screen.At(x, y), 0xe0e0e0u) << x << "," << y << " " << std::hex
-                                                   << play.screen.At(x, y);
+        EXPECT_EQ(play.screen.At(x, y), 0xe0e0e0u)
+            << x << "," << y << " " << std::hex << play.screen.At(x, y);
     // The buttons keep the sizes their layout gives them, each its face from end to end.
     for (const auto& [x, y] : {std::pair{32u, 348u}, {288u, 348u}, {32u, 380u}, {288u, 380u}})
-        EXPECT_EQ(play.screen.At(x, y), 0xc0c0c0u) << x << "," << y << " " << std::hex
-                                                   << play.screen.At(x, y);
+        EXPECT_EQ(play.screen.At(x, y), 0xc0c0c0u)
+            << x << "," << y << " " << std::hex << play.screen.At(x, y);
     // The refusal, a message box over the middle of the screen.
     for (const auto& [x, y] : {std::pair{250u, 215u}, {330u, 240u}})
-        EXPECT_EQ(play.screen.At(x, y), 0x7c90ffu) << x << "," << y << " " << std::hex
-                                                   << play.screen.At(x, y);
+        EXPECT_EQ(play.screen.At(x, y), 0x7c90ffu)
+            << x << "," << y << " " << std::hex << play.screen.At(x, y);
     ExpectCleanRun(play.log, play.errors);
 }
 
@@ -156,8 +156,8 @@ TEST(PlayTest, TheLotChoosersTitleBarIsBlueWithItsCaptionAndCloseBox)
     constexpr Uint32 kBar = 0x8caadc, kCloseFace = 0xe4ecf8;
     // The bar from end to end beyond the caption and the close box, never black.
     for (const auto& [x, y] : {std::pair{26u, 46u}, {200u, 53u}, {270u, 60u}})
-        EXPECT_EQ(play.screen.At(x, y), kBar) << x << "," << y << " " << std::hex
-                                              << play.screen.At(x, y);
+        EXPECT_EQ(play.screen.At(x, y), kBar)
+            << x << "," << y << " " << std::hex << play.screen.At(x, y);
     EXPECT_GT(PlayDarkPixels(play.screen, 26, 45, 160, 61), 60u) << "the caption";
     size_t face = 0, cross = 0;
     for (Uint32 y = 45; y < 61; ++y)
@@ -226,8 +226,11 @@ TEST(PlayTest, ADevelopersLotOpensInTheLotEditorWithItsPlan)
     const struct
     {
         Uint32 x, y, colour;
-    } plan[] = {{318, 200, 0x808080}, {400, 68, 0x808080}, {330, 90, 0xc0c0c0},
-                {460, 250, 0x6060a0}, {464, 214, 0x000080}};
+    } plan[] = {{318, 200, 0x808080},
+                {400, 68, 0x808080},
+                {330, 90, 0xc0c0c0},
+                {460, 250, 0x6060a0},
+                {464, 214, 0x000080}};
     for (const auto& p : plan)
         EXPECT_EQ(play.screen.At(p.x, p.y), p.colour)
             << p.x << "," << p.y << " " << std::hex << play.screen.At(p.x, p.y);
@@ -726,7 +729,8 @@ TEST(PlayTest, ARightClickOnTheLotsGroundShowsTheMainMenuAndItsCompatibilities)
     sScreen menu, compat;
     ASSERT_NO_FATAL_FAILURE(ReadShots(result, {{"menu", &menu}, {"compat", &compat}}));
     for (const auto& [x, y] : {std::pair{400u, 4u}, {400u, 240u}, {400u, 470u}, {340u, 200u}})
-        EXPECT_EQ(menu.At(x, y), kPlayMenuFill) << x << "," << y << " " << std::hex << menu.At(x, y);
+        EXPECT_EQ(menu.At(x, y), kPlayMenuFill)
+            << x << "," << y << " " << std::hex << menu.At(x, y);
     const size_t written =
         ViewPixels(menu, 340, 4, 540, 470, [&](Uint32 pixel) { return pixel != kPlayMenuFill; });
     EXPECT_GT(written, 3000u) << "the menu's rows are written";
@@ -736,8 +740,8 @@ TEST(PlayTest, ARightClickOnTheLotsGroundShowsTheMainMenuAndItsCompatibilities)
         bool selected;
     } rows[] = {
         // Zones 1 to 4, wealths 1 and 2, purposes 1 and 2.
-        {100, 95, true},   {100, 115, true},  {100, 135, true}, {100, 158, false},
-        {380, 95, true},   {380, 115, false}, {380, 180, true}, {380, 200, false},
+        {100, 95, true}, {100, 115, true},  {100, 135, true}, {100, 158, false},
+        {380, 95, true}, {380, 115, false}, {380, 180, true}, {380, 200, false},
     };
     for (const auto& row : rows)
         EXPECT_EQ(RowSelected(compat, row.x, row.y), row.selected)
@@ -768,14 +772,16 @@ TEST(PlayTest, TheNetworkLotChooserListsTheCitysNetworkLotsAndEditOpensOne)
     // The prop's rectangle and centre in the plan.
     EXPECT_EQ(editor.At(400, 214), 0xa060a0u) << std::hex << editor.At(400, 214);
     EXPECT_EQ(editor.At(392, 214), 0x800080u) << std::hex << editor.At(392, 214);
-    for (const auto& [x, y, fill] : {std::tuple{573u, 100u, true}, {573u, 420u, true},
-                                     {400u, 440u, false}})
+    for (const auto& [x, y, fill] :
+         {std::tuple{573u, 100u, true}, {573u, 420u, true}, {400u, 440u, false}})
         EXPECT_EQ(menu.At(x, y) == kPlayMenuFill, fill) << x << "," << y;
     const size_t rowInk =
         ViewPixels(menu, 340, 100, 570, 430, [&](Uint32 pixel) { return pixel != kPlayMenuFill; });
     EXPECT_GT(rowInk, 2000u) << "the menu's rows are written";
-    for (const auto& [x, y, selected] : {std::tuple{300u, 95u, true}, {300u, 115u, false},
-                                         {300u, 320u, true}, {300u, 340u, false}})
+    for (const auto& [x, y, selected] : {std::tuple{300u, 95u, true},
+                                         {300u, 115u, false},
+                                         {300u, 320u, true},
+                                         {300u, 340u, false}})
         EXPECT_EQ(RowSelected(compat, x, y), selected)
             << x << "," << y << " " << std::hex << compat.At(x, y);
     ExpectCleanRun(result.log, result.errors);
@@ -1126,8 +1132,8 @@ TEST(PlayTest, TheLotEditorsDialogComesUpInFrontOfTheLotChooser)
         Uint32 x, y;
         bool selected;
     } rows[] = {
-        {100, 95, true}, {100, 115, true}, {100, 135, true}, {100, 158, false},
-        {380, 95, true}, {380, 115, false},
+        {100, 95, true},   {100, 115, true}, {100, 135, true},
+        {100, 158, false}, {380, 95, true},  {380, 115, false},
     };
     for (const auto& row : rows)
         EXPECT_EQ(RowSelected(compat, row.x, row.y), row.selected)
@@ -1263,7 +1269,8 @@ TEST(PlayTest, ControlDCopiesTheCottageAndAClickOnTheSlabListsTheFoundations)
     const struct
     {
         Uint32 x, y, before, copied;
-    } points[] = {{600, 300, 0xc0c0c0, 0x6060a0}, {500, 250, 0x6060a0, 0x303090},
+    } points[] = {{600, 300, 0xc0c0c0, 0x6060a0},
+                  {500, 250, 0x6060a0, 0x303090},
                   {400, 150, 0x6060a0, 0x6060a0}};
     for (const auto& p : points)
     {
@@ -1591,7 +1598,8 @@ const sBrowserAddPlay& BrowserAddPlay()
         play.run = RunGame(run);
         if (play.run.skipped.empty())
             play.formRead = play.form.Read(play.run.folder / "form.ppm");
-        for (const fs::directory_entry& entry : fs::directory_iterator(install / "Tuning" / "Terrain"))
+        for (const fs::directory_entry& entry :
+             fs::directory_iterator(install / "Tuning" / "Terrain"))
             play.added.push_back(entry.path().filename().string());
         fs::remove_all(install);
         return play;
@@ -1606,16 +1614,21 @@ const bool kBrowserAddPlayPrefetched = PrefetchPlay([] { BrowserAddPlay(); });
 namespace
 {
 
-// On the full HD screen the resource browser stands at the top left as its layout places it,
-// its first instance selected in navy; its exemplar editor's "Edit Selected Property" and "Save
-// Resource" buttons at the editor's bottom right; the value dialog in the screen's middle, with
-// a point of its grey, its value field and its "Okay".
-constexpr std::pair<Uint32, Uint32> kWideBrowserFirstInstance{100, 84};
-constexpr std::pair<Uint32, Uint32> kWideBrowserEditProperty{380, 421};
-constexpr std::pair<Uint32, Uint32> kWideBrowserSaveResource{568, 421};
-constexpr std::pair<Uint32, Uint32> kWideValueDialogGrey{960, 540};
-constexpr std::pair<Uint32, Uint32> kWideValueField{900, 380};
-constexpr std::pair<Uint32, Uint32> kWideValueOkay{1142, 698};
+// On the full HD screen the resource browser stands in the middle as on the small screen its
+// layout is drawn for, 640 right and 300 down, its first instance selected in navy; its
+// exemplar editor's "Edit Selected Property" and "Save Resource" buttons at the editor's bottom
+// right; the value dialog beside the browser, level with its top, with a point of its grey, its
+// value field and its "Okay".
+constexpr std::pair<Uint32, Uint32> kWideBrowserFirstInstance{740, 384};
+constexpr std::pair<Uint32, Uint32> kWideBrowserEditProperty{1020, 721};
+constexpr std::pair<Uint32, Uint32> kWideBrowserSaveResource{1208, 721};
+constexpr Uint32 kWideValueDialogLeft = 1260 + 8, kWideValueDialogTop = 307;
+constexpr std::pair<Uint32, Uint32> kWideValueDialogGrey{kWideValueDialogLeft + 200,
+                                                         kWideValueDialogTop + 175};
+constexpr std::pair<Uint32, Uint32> kWideValueField{kWideValueDialogLeft + 140,
+                                                    kWideValueDialogTop + 15};
+constexpr std::pair<Uint32, Uint32> kWideValueOkay{kWideValueDialogLeft + 382,
+                                                   kWideValueDialogTop + 333};
 
 // A shipped exemplar edited in a developer start of an install of its own: the browser's
 // terrain tuning, whose first property, the sea level of a new city, the player gives 260 in

@@ -176,10 +176,10 @@ TEST(PlayTest, ARoadAcrossALakeBuildsTheBridgeThePlayerPicksInTheChooser)
 namespace
 {
 
-// On the full HD screen the bridge chooser stands at the top right: a point of its fill, and
-// its Build button.
-constexpr std::pair<Uint32, Uint32> kWideChooserFill = {1900, 200};
-constexpr std::pair<Uint32, Uint32> kWideChooserBuild = {1770, 227};
+// On the full HD screen the bridge chooser stands where it stands on the small screen, in the
+// middle of the larger one: a point of its fill, and its Build button.
+constexpr std::pair<Uint32, Uint32> kWideChooserFill = {kChooserX + 640, kChooserY + 300};
+constexpr std::pair<Uint32, Uint32> kWideChooserBuild = {1129, 528};
 
 // The truss's steel as this view lights it: red above green and blue, which neither the grass,
 // the water nor the road is.

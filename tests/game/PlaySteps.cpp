@@ -632,14 +632,38 @@ std::string PlayScriptHead()
            "  n=$(changed $1-$2 $1-now); seen=\"$n pixels changed\"\n"
            "  [ \"$n\" -gt $((W * H / 10)) ]\n"
            "}\n"
+           // Two shots one poll apart that differ in less than a tenth: the view stands still.
+           "settled() {\n"
+           "  [ -f \"$folder/$1-last.ppm\" ] || { shoot $1-last; seen=\"one shot\"; return 1; }\n"
+           "  shoot $1-now || return 1\n"
+           "  n=$(changed $1-last $1-now); seen=\"$n pixels changed since the last shot\"\n"
+           "  mv -f \"$folder/$1-now.ppm\" \"$folder/$1-last.ppm\"\n"
+           "  [ \"$n\" -lt $((W * H / 10)) ]\n"
+           "}\n"
+           // Page Up and Page Down zoom whichever window has the keys; an arrow, held down
+           // until the view has moved, as a player holds it, scrolls the view only when the
+           // view has them, and back again ("zoom" tries the zoom keys alone). The next key is
+           // measured from where the view stood still after the arrow's release, so that the
+           // two arrows carry it as far each way. A held arrow's view is looked at often, as
+           // it answers within frames; a zoom key's at the usual pace, so that the zoom's own
+           // frames are over before the next key is measured from them.
            "view_keys() {\n"
+           "  local steps=\"Prior:out:in Next:in:out\"\n"
+           "  [ \"$2\" = zoom ] || steps=\"$steps Right:out:right Left:right:left\"\n"
            "  shoot $1-out\n"
-           "  for step in Prior:out:in Next:in:out; do\n"
+           "  for step in $steps; do\n"
            "    IFS=: read -r key from to <<<\"$step\"\n"
-           "    xdotool key $key\n"
-           "    await $1-now \"the view zoomed $to by $key\" zoomed $1 $from\n"
+           "    local held=\"\"\n"
+           "    case $key in Right|Left) held=$key ;; esac\n"
+           "    if [ -n \"$held\" ]; then xdotool keydown $key; else xdotool key $key; fi\n"
+           "    poll=${held:+0.1} await $1-now \"the view moved $to by $key\" zoomed $1 $from\n"
            "    mv \"$folder/$1-now.ppm\" \"$folder/$1-$to.ppm\"\n"
            "    echo \"$1 $to $n\" >>\"$folder/view-keys.txt\"\n"
+           "    [ -n \"$held\" ] || continue\n"
+           "    xdotool keyup $key\n"
+           "    rm -f \"$folder/$1-last.ppm\"\n"
+           "    poll=0.1 await $1-now \"the view stood still after $key\" settled $1\n"
+           "    mv \"$folder/$1-last.ppm\" \"$folder/$1-$to.ppm\"\n"
            "  done\n"
            "}\n"
            "wait_audio() {\n"

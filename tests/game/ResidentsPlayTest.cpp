@@ -39,16 +39,16 @@ std::string PlayHomePointsLines(const std::string& shot, Uint32 rows)
 {
     const std::string tan = "'NR > 1 && $3 > $4 && $4 > $5 && $3 - $5 >= 30 && $3 >= 96 && "
                             "$5 >= 80 ";
-    const std::string pixels =
-        "$(convert \"$folder/" + shot + ".ppm\" -crop 480x" + std::to_string(rows) +
-        "+0+0 txt:- | awk -F'[,:() ]+' ";
+    const std::string pixels = "$(convert \"$folder/" + shot + ".ppm\" -crop 480x" +
+                               std::to_string(rows) + "+0+0 txt:- | awk -F'[,:() ]+' ";
     return "homes=" + pixels + tan +
            "{ n[$1]++; sum[$1] += $2 } "
            "END { last = -9; for (x = 0; x < 480; x++) if (n[x] > 0) {"
            " if (x > last + 1) { if (at != \"\") print at; most = 0 }"
            " if (n[x] > most) { most = n[x]; at = x \" \" int(sum[x] / n[x]) } last = x }"
            " if (at != \"\") print at }' | tr ' ' ,)\n"
-           "roofs=" + pixels + tan +
+           "roofs=" +
+           pixels + tan +
            "{ n[$1]++; if (!($1 in top) || $2 < top[$1]) top[$1] = $2 } "
            "END { for (x = 4; x < 480; x += 20) if (n[x] >= 8) print x \",\" top[x] + 10 }')\n";
 }
@@ -532,8 +532,9 @@ constexpr std::pair<Uint32, Uint32> kPlayPellFigurePicture = {388, 357};
 constexpr std::pair<Uint32, Uint32> kPlayChoiceFirstCar = {104, 152};
 constexpr std::pair<Uint32, Uint32> kPlayChoiceFirstCarPicture = {104, 121};
 constexpr std::pair<Uint32, Uint32> kPlayChoiceCarOK = {436, 411};
-constexpr std::pair<Uint32, Uint32> kPlayChoiceFirstFigure = {104, 204};
-constexpr std::pair<Uint32, Uint32> kPlayChoiceFigureOK = {436, 335};
+// The figure chooser, which fits above the panel it is opened from, stands there.
+constexpr std::pair<Uint32, Uint32> kPlayChoiceFirstFigure = {51, 112};
+constexpr std::pair<Uint32, Uint32> kPlayChoiceFigureOK = {383, 243};
 
 // The pixels in which two shots differ: a dialog opened over the other, say.
 size_t DifferingPixels(const sScreen& a, const sScreen& b)

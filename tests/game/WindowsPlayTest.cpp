@@ -89,8 +89,8 @@ TEST(PlayTest, TheMayorPanelsBudgetButtonOpensTheBudgetWindow)
     // The dialogs run modally; the script takes its snapshots between its clicks.
     std::vector<std::string> snapshots = play.snapshots;
     std::sort(snapshots.begin(), snapshots.end());
-    ASSERT_EQ(snapshots, (std::vector<std::string>{"bond_0_0.bmp", "less_0_0.bmp",
-                                                   "tax_0_0_0.bmp"}))
+    ASSERT_EQ(snapshots,
+              (std::vector<std::string>{"bond_0_0.bmp", "less_0_0.bmp", "tax_0_0_0.bmp"}))
         << play.log;
     const fs::path folder = PlayFolder("vh-play-budget");
     const std::string convert = "convert '" + (folder / "less_0_0.bmp").string() + "' -depth 8 '" +
@@ -204,8 +204,8 @@ TEST(PlayTest, ThePoliceAndFireButtonOpensTheDepartmentTable)
     // The dialog's paper; beside it the ground.
     constexpr Uint32 kDialogFill = kDepartmentTablePaper;
     for (const auto& [x, y] : kDepartmentTableFill)
-        EXPECT_EQ(screen.At(x, y), kDialogFill) << x << "," << y << " " << std::hex
-                                                << screen.At(x, y);
+        EXPECT_EQ(screen.At(x, y), kDialogFill)
+            << x << "," << y << " " << std::hex << screen.At(x, y);
     EXPECT_NE(screen.At(600, 200), kDialogFill);
     // The texts in dark ink.
     for (const sDepartmentText& t : kDepartmentTexts)
@@ -250,7 +250,8 @@ Uint32 PlayAt(const sScreen& screen, std::pair<Uint32, Uint32> point)
 
 sOptionsPlay& OptionsPlay()
 {
-    static sOptionsPlay play = [] {
+    static sOptionsPlay play = []
+    {
         sOptionsPlay play;
         const auto at = ScreenPoint;
         const std::string fill = at(kPlayOptionsFillPoint) + " " + Hex(kPlayRegionDialogFill);
@@ -325,8 +326,9 @@ TEST(PlayTest, ThePlayOptionsKeepTheSwitchesAfterOK)
     SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.screensRead) << "no screenshots\n" << play.log;
     for (const sScreen* screen : {&play.first, &play.second})
-        EXPECT_TRUE(NearColour(screen->At(kPlayOptionsFillPoint.first, kPlayOptionsFillPoint.second),
-                               kPlayRegionDialogFill))
+        EXPECT_TRUE(
+            NearColour(screen->At(kPlayOptionsFillPoint.first, kPlayOptionsFillPoint.second),
+                       kPlayRegionDialogFill))
             << "the options' fill";
     const auto pixel = PlayAt;
     EXPECT_EQ(pixel(play.first, kPlayOptionsFourthBox), pixel(play.first, kPlayOptionsFifthBox))
@@ -335,6 +337,13 @@ TEST(PlayTest, ThePlayOptionsKeepTheSwitchesAfterOK)
         << "the fifth box kept off";
     EXPECT_EQ(pixel(play.second, kPlayOptionsFourthBox), pixel(play.first, kPlayOptionsFourthBox))
         << "the fourth box as it was";
+    // A switch that is on shows a tick at its left, one that is off none.
+    const auto tick = [](const sScreen& screen, std::pair<Uint32, Uint32> box)
+    { return DarkPixels(screen, box.first + 2, box.second - 7, box.first + 16, box.second + 7); };
+    EXPECT_GT(tick(play.first, kPlayOptionsFourthBox), 12u) << "the fourth box's tick";
+    EXPECT_GT(tick(play.first, kPlayOptionsFifthBox), 12u) << "the fifth box's tick";
+    EXPECT_GT(tick(play.second, kPlayOptionsFourthBox), 12u) << "the fourth box's tick kept";
+    EXPECT_EQ(tick(play.second, kPlayOptionsFifthBox), 0u) << "a tick on the box switched off";
     EXPECT_EQ(ErrorLines(play.log), std::vector<std::string>()) << play.log;
     EXPECT_EQ(ErrorLines(play.errors), std::vector<std::string>()) << play.errors;
 }
@@ -360,6 +369,33 @@ constexpr std::pair<Uint32, Uint32> kPlayMoveInOK = {433, 413};
 constexpr std::pair<Uint32, Uint32> kPlayAlbumFill = {45, 45};
 constexpr std::pair<Uint32, Uint32> kPlayAlbumClose = {539, 416};
 constexpr Uint32 kPlayAlbumPanel = 0xe8ecf4;
+// The Mayor tab and its panel's Graphs button, and the first series' check box in the graph
+// page's legend, which stands 10 pixels from the screen's right and 8 from its top.
+constexpr std::pair<Uint32, Uint32> kPlayMayorTab = {101, 450};
+constexpr std::pair<Uint32, Uint32> kPlayGraphsButton = {87, 318};
+constexpr std::pair<Uint32, Uint32> kPlayGraphSeriesBox = {525, 37};
+
+// The graph page's light ground over its area at the screen's top right.
+size_t GraphPagePixels(const sScreen& shot)
+{
+    size_t light = 0;
+    for (Uint32 y = 8; y < 220 && y < shot.height; ++y)
+        for (Uint32 x = shot.width - 490; x < shot.width - 10; ++x)
+            light += (shot.At(x, y) & 0xff) > 0xc0 && (shot.At(x, y) >> 16 & 0xff) > 0xc0;
+    return light;
+}
+
+// The pixels each of the view's keys changed, by the name the run tried them under and the way.
+std::map<std::string, size_t> ViewKeysChanged(const sGameRunResult& run)
+{
+    std::map<std::string, size_t> changed;
+    std::istringstream lines(ReadAll(run.folder / "view-keys.txt"));
+    std::string name, way;
+    size_t pixels = 0;
+    while (lines >> name >> way >> pixels)
+        changed[name + " " + way] = pixels;
+    return changed;
+}
 
 // The lines that close a dialog with a click on the button, wait for its fill to go from the
 // point, press Escape, which has nothing left to close, and try the view's keys.
@@ -387,7 +423,7 @@ const sGameRunResult& DialogKeysRun()
         run.body =
             WaitFor("start", kPlayTipsPage, 0xffffff, "!=") +
             "sleep 2\n"
-            "view_keys start\n" +
+            "view_keys start zoom\n" +
             ClickAt(kPlayTipsClose, "") + WaitFor("tips-closed", kPlayTipsPage, 0xffffff, "=") +
             "view_keys tips\n" + ClickAt(kPlayOptionsPanelButton) +
             ClickAt(kPlayOptionsButton, "") +
@@ -417,8 +453,14 @@ const sGameRunResult& DialogKeysRun()
             "view_keys question\n" + ControlKey("x") +
             "sleep 1.5\n"
             "xdotool key Escape; sleep 1\n"
-            "view_keys cheat\n"
+            "view_keys cheat\n" +
+            // A click on a series' box of the graph page takes the keys; the Graphs button
+            // then lays the page out afresh, and the keys come back to the city.
+            ClickAt(kPlayMayorTab) + ClickAt(kPlayGraphsButton, "") + "look graph\n" +
+            ClickAt(kPlayGraphSeriesBox) + ClickAt(kPlayGraphsButton) +
+            "view_keys graphs\n"
             "kill -0 $pid && touch \"$folder/alive.txt\"\n";
+        run.looks["graph"] = LookAbove("light pixels of the graph page", GraphPagePixels, 40000);
         return RunGame(run);
     }();
     return result;
@@ -429,22 +471,21 @@ const bool kDialogKeysRunPrefetched = PrefetchPlay([] { DialogKeysRun(); });
 
 // No dialog of the city screen takes the game down as it goes, nor keeps the keys: after each one
 // closes, and Escape finds nothing more to close, the view's zoom keys zoom the city in and out
-// again, without a click. At the city's start they do so under the tips window, and after it.
+// again and an arrow scrolls it, without a click. At the city's start the zoom keys do so under
+// the tips window, and after it all three.
 TEST(PlayTest, AfterEveryDialogOfTheCityScreenTheViewTakesTheKeysAgain)
 {
     const sGameRunResult& run = DialogKeysRun();
     SKIP_UNLESS_PLAYED(run);
-    std::map<std::string, size_t> changed;
-    std::istringstream lines(ReadAll(run.folder / "view-keys.txt"));
-    std::string name, way;
-    size_t pixels = 0;
-    while (lines >> name >> way >> pixels)
-        changed[name + " " + way] = pixels;
+    std::map<std::string, size_t> changed = ViewKeysChanged(run);
     constexpr size_t kTenth = 640 * 480 / 10;
     for (const char* window : {"start", "tips", "play-cancel", "play-ok", "graphic", "audio",
-                               "move-in", "album", "question", "cheat"})
-        for (const char* key : {"in", "out"})
+                               "move-in", "album", "question", "cheat", "graphs"})
+        for (const char* key : {"in", "out", "right", "left"})
         {
+            // Under the tips window the keys are the tips', which do not scroll the city.
+            if (std::string(window) == "start" && std::string(key).size() > 3)
+                continue;
             const std::string look = std::string(window) + " " + key;
             EXPECT_GT(changed[look], kTenth)
                 << "the view did not zoom " << key << " after " << window << "\n"
@@ -463,100 +504,6 @@ constexpr std::pair<Uint32, Uint32> Centred(std::pair<Uint32, Uint32> point)
 {
     return {point.first + kPlayLayoutOffsetX, point.second + kPlayLayoutOffsetY};
 }
-// The control bar's Mayor and Options tabs, the Options panel's and the Mayor panel's buttons
-// on the taller screen: the bar and its panels keep to its bottom left.
-constexpr std::pair<Uint32, Uint32> kPlayTallOptionsTab = {221, 738};
-constexpr std::pair<Uint32, Uint32> kPlayTallMayorTab = {101, 738};
-constexpr std::pair<Uint32, Uint32> kPlayTallPlayOptions = {72, 668};
-constexpr std::pair<Uint32, Uint32> kPlayTallAudioOptions = {72, 696};
-constexpr std::pair<Uint32, Uint32> kPlayTallGraphicOptions = {200, 696};
-constexpr std::pair<Uint32, Uint32> kPlayTallBudgetButton = {37, 703};
-// A point of the budget window's summary panel as its layout draws it.
-constexpr std::pair<Uint32, Uint32> kPlayBudgetPanelPoint = {140, 200};
-
-// A first start on a 1024 x 768 screen that opens an established city: the tips window, the
-// play, graphic and audio options and the budget window are each shot while they stand.
-const sGameRunResult& TallDialogsRun()
-{
-    static const sGameRunResult result = []
-    {
-        sGameRun run{.folderName = "vh-play-tall-dialogs",
-                     .environment = kPlayQuietEnvironment,
-                     .pointer = true,
-                     .tips = true,
-                     .screen = "1024x768x24"};
-        run.lua = EstablishedCityLua();
-        const auto open = [](const char* name, std::pair<Uint32, Uint32> fill, Uint32 colour)
-        { return WaitFor(name, Centred(fill), colour, "!=") + "sleep 1; shoot " + name + "\n"; };
-        const auto close = [](const char* name, std::pair<Uint32, Uint32> button,
-                              std::pair<Uint32, Uint32> fill, Uint32 colour)
-        { return ClickAt(Centred(button), "") + WaitFor(name, Centred(fill), colour, "="); };
-        run.body =
-            open("tips", kPlayTipsPage, 0xffffff) +
-            close("tips-closed", kPlayTipsClose, kPlayTipsPage, 0xffffff) +
-            ClickAt(kPlayTallOptionsTab) + ClickAt(kPlayTallPlayOptions, "") +
-            open("play", kPlayOptionsFillPoint, kPlayRegionDialogFill) +
-            close("play-closed", kPlayOptionsCancel, kPlayOptionsFillPoint, kPlayRegionDialogFill) +
-            ClickAt(kPlayTallGraphicOptions, "") +
-            open("graphic", kPlayGraphicOptionsFill, kPlayRegionDialogFill) +
-            close("graphic-closed", kPlayGraphicOptionsCancel, kPlayGraphicOptionsFill,
-                  kPlayRegionDialogFill) +
-            ClickAt(kPlayTallAudioOptions, "") +
-            open("audio", kPlayAudioOptionsFill, kPlayRegionDialogFill) +
-            close("audio-closed", kPlayAudioOptionsCancel, kPlayAudioOptionsFill,
-                  kPlayRegionDialogFill) +
-            ClickAt(kPlayTallMayorTab) + ClickAt(kPlayTallBudgetButton, "") +
-            open("budget", kPlayBudgetPanelPoint, kPlayDialogFill);
-        return RunGame(run);
-    }();
-    return result;
-}
-const bool kTallDialogsRunPrefetched = PrefetchPlay([] { TallDialogsRun(); });
-
-} // namespace
-
-// On a screen larger than the one the layouts are drawn for, each dialog stands in its middle as
-// it stood on the small screen: its fill where the layout puts it once centred, none where the
-// layout alone would put it, and none over the screen's top right corner, which only the city
-// fills.
-TEST(PlayTest, OnALargerScreenTheDialogsStandInItsMiddle)
-{
-    const sGameRunResult& run = TallDialogsRun();
-    SKIP_UNLESS_PLAYED(run);
-    // Each with a point of its fill, and one more near its layout's top left or bottom left,
-    // which a dialog left where its layout alone puts it would cover.
-    const struct
-    {
-        const char* shot;
-        std::pair<Uint32, Uint32> point;
-        std::pair<Uint32, Uint32> corner;
-        Uint32 fill;
-    } cases[] = {
-        {"tips", kPlayTipsPage, {130, 125}, 0xffffff},
-        {"play", kPlayOptionsFillPoint, {10, 470}, kPlayRegionDialogFill},
-        {"graphic", kPlayGraphicOptionsFill, {25, 455}, kPlayRegionDialogFill},
-        {"audio", kPlayAudioOptionsFill, {10, 470}, kPlayRegionDialogFill},
-        {"budget", kPlayBudgetPanelPoint, kPlayBudgetPanelPoint, kPlayDialogFill},
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.shot);
-        sScreen screen;
-        ASSERT_TRUE(screen.Read(run.folder / (std::string(c.shot) + ".ppm"))) << run.log;
-        ASSERT_EQ(screen.width, 1024u);
-        const auto [x, y] = Centred(c.point);
-        EXPECT_TRUE(NearColour(screen.At(x, y), c.fill)) << Hex(screen.At(x, y));
-        const auto [cx, cy] = Centred(c.corner);
-        EXPECT_TRUE(NearColour(screen.At(cx, cy), c.fill)) << Hex(screen.At(cx, cy));
-        EXPECT_FALSE(NearColour(screen.At(c.corner.first, c.corner.second), c.fill))
-            << "left where the layout alone puts it";
-        EXPECT_FALSE(NearColour(screen.At(1010, 12), c.fill)) << "over the whole screen";
-    }
-    ExpectCleanRun(run.log, run.errors);
-}
-
-namespace
-{
 
 // The control bar's top lies 53 pixels above the screen's bottom; the demand indicators, 7 wide
 // and 44 high, stand 6 below it at 462, 472 and 482 on the bar, which starts 5 in. Their middle
@@ -603,8 +550,8 @@ TEST(PlayTest, TheControlBarShowsTheDemandIndicators)
     constexpr Uint32 kMiddle = kDemandMiddle;
     for (const auto& [x, colour] : kDemandBars)
     {
-        EXPECT_EQ(play.screen.At(x, kMiddle - 1), colour) << x << " " << std::hex
-                                                         << play.screen.At(x, kMiddle - 1);
+        EXPECT_EQ(play.screen.At(x, kMiddle - 1), colour)
+            << x << " " << std::hex << play.screen.At(x, kMiddle - 1);
         for (Uint32 y = kMiddle; y < kBarsTop + 44; ++y)
             EXPECT_NE(play.screen.At(x, y), colour) << x << "," << y << ": no surplus drawn";
     }
@@ -674,8 +621,8 @@ TEST(PlayTest, TheNeighbourDealsButtonShowsTheNoticeWithoutNeighbours)
         EXPECT_TRUE(NearColour(screen.At(x, y), kNoticeFace))
             << x << "," << y << " " << std::hex << screen.At(x, y);
     for (const auto& [x, y] : kDealsBudgetPaper)
-        EXPECT_EQ(screen.At(x, y), kBudgetPaper) << x << "," << y << " " << std::hex
-                                                 << screen.At(x, y);
+        EXPECT_EQ(screen.At(x, y), kBudgetPaper)
+            << x << "," << y << " " << std::hex << screen.At(x, y);
     // The notice's message in dark ink on the face.
     EXPECT_GT(PlayDarkPixels(screen, 180, 215, 430, 240), 20u) << "the message";
     ExpectCleanRun(play.log, play.errors);
@@ -1043,8 +990,7 @@ const bool kDraggedDialogRunPrefetched = PrefetchPlay([] { DraggedDialogRun(); }
 
 // The player drags the naming dialog by its frame: the dialog is drawn again the drag's distance
 // away and the city shows again where it was; the mayor's name typed into its field where the
-// dialog now lies is drawn there, and
-// Cancel closes the moved dialog.
+// dialog now lies is drawn there, and Cancel closes the moved dialog.
 TEST(PlayTest, TheNamingDialogIsDraggedByItsFrameAndTypedIntoWhereItLies)
 {
     const sGameRunResult& result = DraggedDialogRun();
@@ -1223,7 +1169,8 @@ size_t RecorderQuestionPixels(const sScreen& shot, const sScreen& other)
 
 const sRecorderPlay& RecorderPlay()
 {
-    static const sRecorderPlay play = [] {
+    static const sRecorderPlay play = []
+    {
         sRecorderPlay play;
         sGameRun run{.folderName = "vh-play-recorder", .pointer = true};
         // The recorder keeps its folder in the program's settings file and takes a kept one
@@ -1240,8 +1187,8 @@ const sRecorderPlay& RecorderPlay()
         run.lua = EmptyCityLua() + "vyrapp.ExecuteCheat(\"Capturer\")\n"
                                    "vyrapp.GameDelay(\"frames\", 10)\n"
                                    "vyrapp.TakeSnapshot(\"opened.bmp\", 0, 0, 8, 8)\n";
-        const std::string start = std::to_string(kPlayRecorderStartX) + " " +
-                                  std::to_string(kPlayRecorderStartY);
+        const std::string start =
+            std::to_string(kPlayRecorderStartX) + " " + std::to_string(kPlayRecorderStartY);
         run.body = "wait_started\n"
                    "wait_file opened.bmp\n"
                    "look open\n"
@@ -1313,8 +1260,7 @@ TEST(PlayTest, TheRecorderCodeOpensTheAnimationRecorderWhichRecordsAndAsks)
     const sRecorderPlay& play = RecorderPlay();
     SKIP_UNLESS_PLAYED(play);
     ASSERT_TRUE(play.screensRead) << play.log;
-    EXPECT_TRUE(NearColour(play.open.At(250, 15), kPlayRecorderFill))
-        << Hex(play.open.At(250, 15));
+    EXPECT_TRUE(NearColour(play.open.At(250, 15), kPlayRecorderFill)) << Hex(play.open.At(250, 15));
     EXPECT_TRUE(NearColour(play.open.At(6, 60), kPlayRecorderFill)) << Hex(play.open.At(6, 60));
     // The frame's left edge runs down the city below the dialog.
     EXPECT_GT(RecorderFrameEdge(play.open), 90u) << "the capture frame's outline";
@@ -1323,9 +1269,9 @@ TEST(PlayTest, TheRecorderCodeOpensTheAnimationRecorderWhichRecordsAndAsks)
     EXPECT_GT(PlayChangedPixels(play.open, play.recording, 7, 71, 104, 102), 10u);
     EXPECT_TRUE(play.folderMade) << play.log;
     // The question box over the middle of the screen, and gone after Escape.
-    EXPECT_GT(PlayChangedPixels(play.recording, play.question, 200, 180, 440, 300), 1000u);
-    EXPECT_LT(PlayChangedPixels(play.open, play.after, 200, 180, 440, 300),
-              PlayChangedPixels(play.open, play.question, 200, 180, 440, 300));
+    EXPECT_GT(RecorderQuestionPixels(play.question, play.recording), 1000u);
+    EXPECT_LT(RecorderQuestionPixels(play.after, play.open),
+              RecorderQuestionPixels(play.question, play.open));
     EXPECT_TRUE(NearColour(play.after.At(250, 15), kPlayRecorderFill));
     ExpectCleanRun(play.log, play.errors);
 }
@@ -1436,8 +1382,8 @@ TEST(PlayTest, TheGraphicOptionsAreSavedAndTheClockOpensWithTheCity)
     constexpr Uint32 kDialogFill = kGraphicsDialogFill;
     for (const auto& [x, y] : kGraphicsDialogPoints)
     {
-        EXPECT_EQ(dialog.At(x, y), kDialogFill) << x << "," << y << " " << std::hex
-                                                << dialog.At(x, y);
+        EXPECT_EQ(dialog.At(x, y), kDialogFill)
+            << x << "," << y << " " << std::hex << dialog.At(x, y);
         EXPECT_NE(closed.At(x, y), kDialogFill) << "gone once accepted " << x << "," << y;
     }
     ASSERT_EQ(graphics.settings.size(), kPlaySettingsSize) << graphics.run.log;
@@ -1513,21 +1459,22 @@ const sPlantDetailPlay& PlantDetailPlay()
         sGameRun run{.folderName = "vh-play-plant-detail",
                      .environment = "ASAN_OPTIONS=detect_leaks=0",
                      .pointer = true};
-        run.lua = "local function press(id) local r = vyrapp.KWWinClickButton(id, 0)\n"
-                  "  vyrapp.GameDelay(\"frames\", 10) return tostring(r) end\n"
-                  "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
-                  "vyrapp.GameDelay(\"time\", 1000)\n"
-                  "vyrapp.SetCityEstablished(true)\n"
-                  "local lot = vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
-                  "vyrapp.ZurSpeedFast()\n"
-                  "vyrapp.GameDelay(\"time\", 8000)\n"
-                  "vyrapp.ZurSpeedPause()\n"
-                  "local _, buildings = vyrapp.GetOccupantCount(\"Building\")\n"
-                  "press(65)\n"
-                  "press(\"0xaa3ac40e\")\n"
-                  "vyrapp.TakeSnapshot(\"plant_\" .. lot .. \"_\" .. tostring(buildings) .. \".bmp\", "
-                  "0, 0, 64, 48)\n"
-                  "press(\"0xaa3ac508\")\n";
+        run.lua =
+            "local function press(id) local r = vyrapp.KWWinClickButton(id, 0)\n"
+            "  vyrapp.GameDelay(\"frames\", 10) return tostring(r) end\n"
+            "vyrapp.LoadCity(\"\", \"small\", \"empty\")\n"
+            "vyrapp.GameDelay(\"time\", 1000)\n"
+            "vyrapp.SetCityEstablished(true)\n"
+            "local lot = vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
+            "vyrapp.ZurSpeedFast()\n"
+            "vyrapp.GameDelay(\"time\", 8000)\n"
+            "vyrapp.ZurSpeedPause()\n"
+            "local _, buildings = vyrapp.GetOccupantCount(\"Building\")\n"
+            "press(65)\n"
+            "press(\"0xaa3ac40e\")\n"
+            "vyrapp.TakeSnapshot(\"plant_\" .. lot .. \"_\" .. tostring(buildings) .. \".bmp\", "
+            "0, 0, 64, 48)\n"
+            "press(\"0xaa3ac508\")\n";
         run.body = "wait_file 'plant_*.bmp'\n"
                    "look table\n"
                    "xdotool mousemove 88 234; sleep 0.5\n"
@@ -1687,8 +1634,8 @@ TEST(PlayTest, ANewRendererInTheGraphicOptionsAsksForConfirmationBeforeItIsSaved
 {
     sRendererPlay& play = RendererPlay();
     SKIP_UNLESS_PLAYED(play.run);
-    EXPECT_EQ(play.snapshots, (std::vector<std::string>{"applied_0.bmp", "confirming_0.bmp",
-                                                         "options_0_0.bmp"}))
+    EXPECT_EQ(play.snapshots,
+              (std::vector<std::string>{"applied_0.bmp", "confirming_0.bmp", "options_0_0.bmp"}))
         << play.run.log;
     ASSERT_TRUE(play.read) << play.run.log;
     // The renderer's two buttons, and where the confirmation's text stands.
@@ -1797,8 +1744,7 @@ TEST(PlayTest, AClickOnABuildingsNameInTheDepartmentDetailMovesTheCameraThere)
     EXPECT_GT(PlayDarkPixels(moved, 28, 228, 110, 244), 20u) << "the detail stays open";
     const std::optional<std::array<float, 3>> from =
         ViewTarget(ReadAll(result.folder / "away.txt"));
-    const std::optional<std::array<float, 3>> to =
-        ViewTarget(ReadAll(result.folder / "there.txt"));
+    const std::optional<std::array<float, 3>> to = ViewTarget(ReadAll(result.folder / "there.txt"));
     ASSERT_TRUE(from && to) << ReadAll(result.folder / "away.txt") << "\n"
                             << ReadAll(result.folder / "there.txt") << "\n"
                             << result.log;
@@ -2449,5 +2395,182 @@ TEST(PlayTest, OnALargerScreenTheScriptDebuggerStandsInItsMiddle)
     EXPECT_NE(watch.At(tx, ty), view.At(tx, ty)) << "the title bar";
     const auto [fx, fy] = Centred({344, 300});
     EXPECT_EQ(watch.At(fx, fy), kDebuggerFill) << "the watch panel's fill";
+    ExpectCleanRun(run.log, run.errors);
+}
+
+namespace
+{
+
+// On the full HD screen the layouts drawn for 640 x 480 stand 640 pixels right and 300 down.
+constexpr Uint32 kPlayWideOffsetX = 640, kPlayWideOffsetY = 300;
+constexpr std::pair<Uint32, Uint32> WideCentred(std::pair<Uint32, Uint32> point)
+{
+    return {point.first + kPlayWideOffsetX, point.second + kPlayWideOffsetY};
+}
+// The control bar's Mayor and Options tabs, the Options panel's and the Mayor panel's buttons
+// on the full HD screen: the bar and its panels keep to its bottom left.
+constexpr std::pair<Uint32, Uint32> kPlayWideOptionsTab = {221, 1050};
+constexpr std::pair<Uint32, Uint32> kPlayWideMayorTab = {101, 1050};
+constexpr std::pair<Uint32, Uint32> kPlayWidePlayOptions = {72, 980};
+constexpr std::pair<Uint32, Uint32> kPlayWideAudioOptions = {72, 1008};
+constexpr std::pair<Uint32, Uint32> kPlayWideGraphicOptions = {200, 1008};
+constexpr std::pair<Uint32, Uint32> kPlayWideBudgetButton = {37, 1015};
+// A point of the budget window's summary panel as its layout draws it, and its Taxes button.
+constexpr std::pair<Uint32, Uint32> kPlayBudgetPanelPoint = {140, 200};
+constexpr std::pair<Uint32, Uint32> kPlayBudgetTaxes = {53, 182};
+// The play options' About button; the information page beside the options' panel, 400 by 300
+// from 8 pixels right of it, and a point of its fill below its text.
+constexpr std::pair<Uint32, Uint32> kPlayOptionsAbout = {73, 434};
+constexpr Uint32 kPlayInfoLeft = kPlayWideOffsetX + 640 + 8, kPlayInfoTop = kPlayWideOffsetY;
+constexpr std::pair<Uint32, Uint32> kPlayInfoFill = {kPlayInfoLeft + 200, kPlayInfoTop + 280};
+constexpr Uint32 kPlayInfoPageFill = 0xecf0e2;
+// The script list drawn at (20, 20) of the small screen, 380 wide, and its Load button; the
+// file browser, at (200, 200) of the small screen, 400 by 240, comes out from under its right.
+constexpr std::pair<Uint32, Uint32> kPlayScriptListLoad = {70, 334};
+constexpr Uint32 kPlayScriptListRight = kPlayWideOffsetX + 400;
+// A point of the tax rates' fill below its totals, the dialog 440 by 450 from 8 pixels right
+// of the summary panel, level with its top.
+constexpr Uint32 kPlayTaxesLeft = kPlayWideOffsetX + 288 + 8, kPlayTaxesTop = kPlayWideOffsetY + 8;
+constexpr std::pair<Uint32, Uint32> kPlayTaxesFill = {kPlayTaxesLeft + 150, kPlayTaxesTop + 442};
+
+// The pixels of the file browser right of the script list that differ from the earlier shot.
+size_t BesideTheListChanged(const sScreen& shot, const sScreen& earlier)
+{
+    return PlayChangedPixels(shot, earlier, kPlayScriptListRight + 10, kPlayWideOffsetY + 220,
+                             kPlayScriptListRight + 190, kPlayWideOffsetY + 430);
+}
+
+// A first start on a full HD screen that opens an established city: the tips window, the play
+// options and their information page, the graphic and audio options, the script list's file
+// browser, and the budget window with its tax rates are each shot while they stand. The page,
+// then the options under it, and the browser are closed with Escape, and after the options the
+// view's keys are tried.
+const sGameRunResult& WideDialogsRun()
+{
+    static const sGameRunResult result = []
+    {
+        sGameRun run{.folderName = "vh-play-wide-dialogs",
+                     .environment = kPlayQuietEnvironment,
+                     .pointer = true,
+                     .tips = true,
+                     .screen = "1920x1080x24"};
+        run.lua = EstablishedCityLua();
+        const auto open = [](const char* name, std::pair<Uint32, Uint32> fill, Uint32 colour) {
+            return WaitFor(name, WideCentred(fill), colour, "!=") + "sleep 1; shoot " + name + "\n";
+        };
+        const auto close = [](const char* name, std::pair<Uint32, Uint32> button,
+                              std::pair<Uint32, Uint32> fill, Uint32 colour) {
+            return ClickAt(WideCentred(button), "") + WaitFor(name, WideCentred(fill), colour, "=");
+        };
+        run.body =
+            PlayCheatFunction() + open("tips", kPlayTipsPage, 0xffffff) +
+            close("tips-closed", kPlayTipsClose, kPlayTipsPage, 0xffffff) +
+            ClickAt(kPlayWideOptionsTab) + ClickAt(kPlayWidePlayOptions, "") +
+            open("play", kPlayOptionsFillPoint, kPlayRegionDialogFill) +
+            ClickAt(WideCentred(kPlayOptionsAbout), "") +
+            WaitFor("info", kPlayInfoFill, kPlayInfoPageFill, "!=") + "sleep 1; shoot info\n" +
+            "xdotool key Escape\n" + WaitFor("info-closed", kPlayInfoFill, kPlayInfoPageFill, "=") +
+            "xdotool key Escape\n" +
+            WaitFor("play-closed", WideCentred(kPlayOptionsFillPoint), kPlayRegionDialogFill, "=") +
+            "view_keys info\n" + ClickAt(kPlayWideGraphicOptions, "") +
+            open("graphic", kPlayGraphicOptionsFill, kPlayRegionDialogFill) +
+            close("graphic-closed", kPlayGraphicOptionsCancel, kPlayGraphicOptionsFill,
+                  kPlayRegionDialogFill) +
+            ClickAt(kPlayWideAudioOptions, "") +
+            open("audio", kPlayAudioOptionsFill, kPlayRegionDialogFill) +
+            close("audio-closed", kPlayAudioOptionsCancel, kPlayAudioOptionsFill,
+                  kPlayRegionDialogFill) +
+            "xdotool mousemove 960 700; sleep 0.5\n"
+            "cheat ShowScriptListWin\n" +
+            WaitFor("list", WideCentred({24, 200}), kDebuggerFill, "!=") + "sleep 1; shoot list\n" +
+            ClickAt(WideCentred(kPlayScriptListLoad), "") + "look browser\n" +
+            "xdotool key Escape\n"
+            "look browser-closed\n" +
+            ClickAt(WideCentred(kDebuggerListClose)) + ClickAt(kPlayWideMayorTab) +
+            ClickAt(kPlayWideBudgetButton, "") +
+            open("budget", kPlayBudgetPanelPoint, kPlayDialogFill) +
+            ClickAt(WideCentred(kPlayBudgetTaxes), "") +
+            WaitFor("taxes", kPlayTaxesFill, kPlayDialogFill, "!=") + "sleep 1; shoot taxes\n";
+        run.looks["browser"] = LookAboveSince("list", "changed pixels right of the script list",
+                                              BesideTheListChanged, 20000);
+        run.looks["browser-closed"] = LookBelowSince(
+            "list", "changed pixels right of the script list", BesideTheListChanged, 2000);
+        return RunGame(run);
+    }();
+    return result;
+}
+const bool kWideDialogsRunPrefetched = PrefetchPlay([] { WideDialogsRun(); });
+
+} // namespace
+
+// On a screen larger than the one the layouts are drawn for, each dialog stands in its middle as
+// it stood on the small screen: its fill where the layout puts it once centred, none where the
+// layout alone would put it, and none over the screen's top right corner, which only the city
+// fills. A dialog opened from another that would hide it stands beside it: the information page
+// beside the options' panel, the tax rates beside the budget window; the script list's file
+// browser stands as on the small screen, in the middle. Escape takes the page and the browser
+// down, and after the page a second Escape takes the options down and leaves the view its keys.
+TEST(PlayTest, OnALargerScreenTheDialogsStandInItsMiddle)
+{
+    const sGameRunResult& run = WideDialogsRun();
+    SKIP_UNLESS_PLAYED(run);
+    // Each with a point of its fill, and one more near its layout's top left or bottom left,
+    // which a dialog left where its layout alone puts it would cover.
+    const struct
+    {
+        const char* shot;
+        std::pair<Uint32, Uint32> point;
+        std::pair<Uint32, Uint32> corner;
+        Uint32 fill;
+    } cases[] = {
+        {"tips", kPlayTipsPage, {130, 125}, 0xffffff},
+        {"play", kPlayOptionsFillPoint, {10, 470}, kPlayRegionDialogFill},
+        {"graphic", kPlayGraphicOptionsFill, {25, 455}, kPlayRegionDialogFill},
+        {"audio", kPlayAudioOptionsFill, {10, 470}, kPlayRegionDialogFill},
+        {"budget", kPlayBudgetPanelPoint, kPlayBudgetPanelPoint, kPlayDialogFill},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.shot);
+        sScreen screen;
+        ASSERT_TRUE(screen.Read(run.folder / (std::string(c.shot) + ".ppm"))) << run.log;
+        ASSERT_EQ(screen.width, 1920u);
+        const auto [x, y] = WideCentred(c.point);
+        EXPECT_TRUE(NearColour(screen.At(x, y), c.fill)) << Hex(screen.At(x, y));
+        const auto [cx, cy] = WideCentred(c.corner);
+        EXPECT_TRUE(NearColour(screen.At(cx, cy), c.fill)) << Hex(screen.At(cx, cy));
+        EXPECT_FALSE(NearColour(screen.At(c.corner.first, c.corner.second), c.fill))
+            << "left where the layout alone puts it";
+        EXPECT_FALSE(NearColour(screen.At(1900, 12), c.fill)) << "over the whole screen";
+    }
+    sScreen play, info, list, browser, closed, taxes;
+    ASSERT_NO_FATAL_FAILURE(ReadShots(run, {{"play", &play},
+                                            {"info", &info},
+                                            {"list", &list},
+                                            {"browser", &browser},
+                                            {"browser-closed", &closed},
+                                            {"taxes", &taxes}}));
+    // The page beside the options' panel, neither where its layout alone puts it, (120, 90),
+    // nor over the panel.
+    EXPECT_TRUE(NearColour(info.At(kPlayInfoFill.first, kPlayInfoFill.second), kPlayInfoPageFill));
+    EXPECT_EQ(PlayChangedPixels(info, play, 120, 90, 520, 390), 0u) << "the page at 120, 90";
+    const auto [pl, pt] = WideCentred({100, 100});
+    const auto [pr, pb] = WideCentred({600, 400});
+    EXPECT_EQ(PlayChangedPixels(info, play, pl, pt, pr, pb), 0u) << "the page over the panel";
+    // The browser in the middle, not at (200, 200), and gone after Escape.
+    EXPECT_GT(BesideTheListChanged(browser, list), 20000u);
+    EXPECT_EQ(PlayChangedPixels(browser, list, 200, 200, 600, 440), 0u)
+        << "the browser at 200, 200";
+    EXPECT_LT(BesideTheListChanged(closed, list), 2000u) << "the browser stays after Escape";
+    std::map<std::string, size_t> changed = ViewKeysChanged(run);
+    for (const char* key : {"in", "out", "right", "left"})
+        EXPECT_GT(changed[std::string("info ") + key], 1920u * 1080u / 10)
+            << "the view did not move " << key << " after the page and the options\n"
+            << ReadAll(run.folder / "view-keys.txt");
+    // The tax rates beside the budget window, which shows whole.
+    const auto [bx, by] = WideCentred(kPlayBudgetPanelPoint);
+    EXPECT_TRUE(NearColour(taxes.At(bx, by), kPlayDialogFill)) << Hex(taxes.At(bx, by));
+    EXPECT_TRUE(NearColour(taxes.At(kPlayTaxesFill.first, kPlayTaxesFill.second), kPlayDialogFill))
+        << Hex(taxes.At(kPlayTaxesFill.first, kPlayTaxesFill.second));
     ExpectCleanRun(run.log, run.errors);
 }

@@ -1034,7 +1034,8 @@ TEST_F(CityScreenPanels, TheMayorPanelsGraphsButtonOpensTheGraphWindow)
 }
 
 // The Mayor panel's budget, graphs and maps are exclusive: each opens as the one before closes;
-// hiding the panel closes the open one and showing the panel again brings it back.
+// hiding the panel closes the open one, and showing the panel again shows its own page, none of
+// them, whichever was open.
 TEST_F(CityScreenPanels, TheMayorPanelsExclusivePanelsOpenOneAtATime)
 {
     cPanelsBudget budget;
@@ -1079,10 +1080,15 @@ TEST_F(CityScreenPanels, TheMayorPanelsExclusivePanelsOpenOneAtATime)
         EXPECT_EQ(shown(), step.shown) << std::hex << step.button;
         EXPECT_EQ(v.GetExclusivePanelId(), step.exclusive) << std::hex << step.button;
     }
-    Press(kPanelsMayorButton, false);
-    EXPECT_EQ(shown(), (std::vector<bool>{false, false, false}));
-    Press(kPanelsMayorButton, true);
-    EXPECT_EQ(shown(), (std::vector<bool>{true, false, false})) << "the budget comes back";
+    for (const Uint32 last : {kVYRExclusiveBudgetPanel, kVYRExclusiveDataMap})
+    {
+        SCOPED_TRACE(last);
+        open(last);
+        Press(kPanelsMayorButton, false);
+        EXPECT_EQ(shown(), (std::vector<bool>{false, false, false}));
+        Press(kPanelsMayorButton, true);
+        EXPECT_EQ(shown(), (std::vector<bool>{false, false, false})) << "the panel's own page";
+    }
     // The advisors' button is on the panel; without an advisor system it only closes the rest.
     open(kVYRExclusiveAdvisorsPanel);
     EXPECT_EQ(shown(), (std::vector<bool>{false, false, false}));
@@ -1932,6 +1938,23 @@ TEST_F(CityScreenPanels, ARunningTutorialHoldsBackTheTractPanelsCommands)
     EXPECT_FALSE(developer->GetUseAllStylesAtOnce());
     EXPECT_EQ(developer->GetYearsBetweenStyleChanges(), 7);
     EXPECT_TRUE(tract->IsExpanded());
+}
+
+// An item menu goes when the player turns to another panel, whether or not a first modal panel
+// is open: it stays over no panel but the one it was opened from.
+TEST_F(CityScreenPanels, AnItemMenuGoesWithItsPanel)
+{
+    layouts->scripts[0xcb95403e] =
+        "<LEGACY clsid=KWWinGen id=0xab954023 area=(0,0,80,40) winflag_visible=no>\n";
+    city->SetEstablished(true);
+    cVYRView3DWin& v = StartCity();
+    Press(kPanelsMayorButton, true);
+    v.GetControlBar()->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, 0xab9537b7, 0});
+    ASSERT_NE(v.GetSecondModalPanel(), nullptr);
+    ASSERT_EQ(v.GetModalPanel(), nullptr) << "no first panel under the menu";
+    Press(kPanelsGodButton, true);
+    EXPECT_EQ(v.GetSecondModalPanel(), nullptr);
+    EXPECT_EQ(v.GetSecondModalPanelId(), 0u);
 }
 
 // A tool chosen from a menu by a window command closes the item panel it came from; a terrain

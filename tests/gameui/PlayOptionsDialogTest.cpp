@@ -16,11 +16,14 @@
 #include "framework/cIKWCOM.h"
 #include "framework/cKWMessageServer.h"
 #include "gameui/panels/dialogs/cVYROptionsDialog.h"
+#include "gameui/panels/dialogs/cVYRRegionDialogs.h"
+#include "gameui/panels/dialogs/cVYRRegionScreenDialogs.h"
 #include "ui/controls/KWWinBtn.h"
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/layout/cKWMarkupCOMDirector.h"
 #include "ui/layout/cKWWinLayoutCOMDirector.h"
 #include "ui/window/cKWWinModuleDirector.h"
+#include "web/dialogs/VYRModalDialogs.h"
 #include "web/window/cIKWHTMLWindow.h"
 #include "web/www/cKWWWWDirector.h"
 
@@ -44,6 +47,7 @@ public:
         return true;
     }
     cIVYRCity* GetCity() const override { return city; }
+    bool GetPopupModalDialogsFlag() const override { return true; }
     int saves = 0;
     cIVYRCity* city = nullptr;
 };
@@ -145,7 +149,10 @@ protected:
     cIKWCOM* comBefore = nullptr;
     cKWRefPtr<cDataLayoutService> layouts{
         new cDataLayoutService({{kVYROptionsDialogLayout, "play-options.txt"},
-                                {kVYROptionsTextLayout, "play-options-text.txt"}})};
+                                {kVYROptionsTextLayout, "play-options-text.txt"},
+                                {kVYRMessageDialogLayout, "dialog-message.txt"},
+                                {kVYRQuestionDialogLayout, "dialog-question.txt"},
+                                {kVYRConfirmDialogLayout, "region-confirm-dialog.txt"}})};
     cOptionsApp app;
     std::function<void(cIKWWin*)> onFrame;
     std::function<void(cIKWWin*)> onNestedFrame;
@@ -338,4 +345,60 @@ TEST_F(PlayOptionsDialog, TheInformationPageShowsTheTextAsHTML)
     EXPECT_TRUE(dialogOpenMeanwhile);
     EXPECT_TRUE(stillOpen);
     EXPECT_EQ(manager->GetMainWindow()->FindWindowByID(kVYROptionsTextDialogID), nullptr);
+}
+
+// Escape on any modal dialog of the screen takes it down, however its caller ends the run: each
+// is gone once its run returns, and the information page is gone while the options it stands
+// over still run.
+TEST_F(PlayOptionsDialog, EscapeTakesEachModalDialogDown)
+{
+    const auto escape = [this]
+    {
+        manager->HandleKeyInput({kKWWinMsgKeyDown, 0x1b, 0, 0});
+        manager->ProcessPostedMessages();
+    };
+    bool pageGoneUnderTheOptions = false;
+    const struct
+    {
+        const char* name;
+        Uint32 id;
+        std::function<void()> run;
+    } cases[] = {
+        {"the play options", kVYROptionsDialogID, [] { VYRRunPlayOptionsDialog(); }},
+        {"the information page over them", kVYROptionsTextDialogID,
+         [&]
+         {
+             bool first = true;
+             onNestedFrame = [&](cIKWWin*) { escape(); };
+             onFrame = [&](cIKWWin* dialog)
+             {
+                 if (!first)
+                     return;
+                 first = false;
+                 Click(dialog, kVYROptionsInfoID);
+                 pageGoneUnderTheOptions =
+                     !manager->GetMainWindow()->FindWindowByID(kVYROptionsTextDialogID) &&
+                     manager->GetModalDepth() == 1;
+                 escape();
+             };
+             VYRRunPlayOptionsDialog();
+         }},
+        {"a message", kVYRMessageDialogID,
+         [] { ShowMessageDialog(cPXString("Caption"), cPXString("Message")); }},
+        {"a question", kVYRQuestionDialogID,
+         [] { ShowConfirmDialog(cPXString("Caption"), cPXString("Question"), nullptr, nullptr); }},
+        {"the region's confirmation", kVYRConfirmDialogID,
+         [this] { VYRRegionScreenDialogs().RunConfirmDialog(manager->GetMainWindow()); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        onFrame = [&](cIKWWin*) { escape(); };
+        onNestedFrame = nullptr;
+        c.run();
+        EXPECT_EQ(manager->GetMainWindow()->FindWindowByID(c.id), nullptr) << "still standing";
+        EXPECT_EQ(manager->GetModalDepth(), 0);
+        EXPECT_FALSE(cVYROptionsDialog::IsOpen());
+    }
+    EXPECT_TRUE(pageGoneUnderTheOptions);
 }

@@ -90,10 +90,9 @@ protected:
         data = fs::temp_directory_path() / ("scriptlist-" + std::to_string(getpid()));
         fs::create_directories(data / "Scripts" / "TestScripts");
         files->folder = data.string() + "/";
-        for (cKWSystemService* service :
-             std::initializer_list<cKWSystemService*>{messages.get(), commands.get(),
-                                                      extensions.get(), files.get(),
-                                                      layouts.get(), scripts.get()})
+        for (cKWSystemService* service : std::initializer_list<cKWSystemService*>{
+                 messages.get(), commands.get(), extensions.get(), files.get(), layouts.get(),
+                 scripts.get()})
             frameWork.AddSystemService(service);
         messages->Init();
         commands->Init();
@@ -103,7 +102,8 @@ protected:
     }
     void TearDown() override
     {
-        for (cIKWWin* window : {static_cast<cIKWWin*>(list.get()), static_cast<cIKWWin*>(view.get())})
+        for (cIKWWin* window :
+             {static_cast<cIKWWin*>(list.get()), static_cast<cIKWWin*>(view.get())})
             if (window && manager->IsWindow(window))
                 manager->DestroyWindowNow(window);
         layouts->windows.clear();
@@ -114,10 +114,9 @@ protected:
         extensions->Shutdown();
         commands->Shutdown();
         messages->Shutdown();
-        for (cKWSystemService* service :
-             std::initializer_list<cKWSystemService*>{scripts.get(), layouts.get(), files.get(),
-                                                      extensions.get(), commands.get(),
-                                                      messages.get()})
+        for (cKWSystemService* service : std::initializer_list<cKWSystemService*>{
+                 scripts.get(), layouts.get(), files.get(), extensions.get(), commands.get(),
+                 messages.get()})
             frameWork.RemoveSystemService(service);
         std::filesystem::remove_all(data);
         WinMgrServiceFixture::TearDown();
@@ -434,6 +433,7 @@ TEST_F(ScriptDebugWin, LoadsATestScriptThroughTheBrowser)
         }
         cPXString start;
         browser->GetDefaultPath(start);
+        // Its (200, 200) is of the screen the layouts are drawn for, in the middle of this one.
         modal.push_back(std::string("browser at ") + std::to_string(key->GetLeft()) + "," +
                         std::to_string(key->GetTop()) + " in " + start.c_str());
         // The user types the file's name and confirms.
@@ -450,7 +450,7 @@ TEST_F(ScriptDebugWin, LoadsATestScriptThroughTheBrowser)
     Press(kKWLuaScriptListLoadID);
     manager->GetKeyboardState()->KeyUp(kShiftKey);
     ASSERT_EQ(1u, modal.size());
-    EXPECT_EQ("browser at 200,200 in " + data.string() + "/Scripts/TestScripts/", modal[0]);
+    EXPECT_EQ("browser at 280,260 in " + data.string() + "/Scripts/TestScripts/", modal[0]);
     const Sint32 id = scripts->GetLastStartedScriptID();
     EXPECT_EQ((std::vector<std::string>{std::to_string(id) + " paused (paused)"}), Rows());
     EXPECT_EQ(1, PauseCount(id));
@@ -521,7 +521,8 @@ TEST_F(ScriptDebugWin, CommandOpensShowsAndClosesTheList)
 TEST_F(ScriptDebugWin, ViewShowsTheSourceOncePerScript)
 {
     // Every kind of line break, and two equal breaks leaving an empty line.
-    const Sint32 id = Run("a = 1\r\nb = 2\n\rc = 3\r\rd = 4\n\n" "while true do coroutine.yield() end",
+    const Sint32 id = Run("a = 1\r\nb = 2\n\rc = 3\r\rd = 4\n\n"
+                          "while true do coroutine.yield() end",
                           "@/data/Scripts/demo.lua");
     OpenView();
     ASSERT_EQ(1u, view->GetPages().size());
@@ -530,8 +531,8 @@ TEST_F(ScriptDebugWin, ViewShowsTheSourceOncePerScript)
               std::string(view->GetCaption().ToChar()));
     EXPECT_EQ("demo", Tabs());
     cIKWWinGrid* grid = Page(0)->grid.get();
-    const char* lines[] = {"a = 1", "b = 2", "c = 3", "", "d = 4", "",
-                           "while true do coroutine.yield() end"};
+    const char* lines[] = {
+        "a = 1", "b = 2", "c = 3", "", "d = 4", "", "while true do coroutine.yield() end"};
     for (Sint32 row = 0; row < 7; ++row)
     {
         EXPECT_EQ(std::to_string(row + 1), Cell(grid, 0, row)) << row;
@@ -701,8 +702,8 @@ TEST_F(ScriptDebugWin, PanelsShowTheStackTheVariablesAndTheBreakpoints)
     scripts->PauseScript(static_cast<Uint32>(id));
     PreparePanels();
     OpenView();
-    for (Uint32 button : {kKWLuaScriptViewCallStackID, kKWLuaScriptViewWatchID,
-                          kKWLuaScriptViewBreakpointsID})
+    for (Uint32 button :
+         {kKWLuaScriptViewCallStackID, kKWLuaScriptViewWatchID, kKWLuaScriptViewBreakpointsID})
         view->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, button, 0});
     Pump();
     cKWLuaDebugPanelWin* stack = view->GetPanel(eKWLuaDebugPanel::kCallStack);
@@ -753,14 +754,13 @@ TEST_F(ScriptDebugWin, PanelsShowTheStackTheVariablesAndTheBreakpoints)
     manager->DestroyPendingWindows();
     EXPECT_EQ(nullptr, view->GetPanel(eKWLuaDebugPanel::kBreakpoints));
     EXPECT_EQ(nullptr, manager->GetMainWindow()->FindWindowByID(kKWLuaBreakpointListWinID));
-
 }
 
 TEST_F(ScriptDebugWin, CallStackShrinksWhenACallReturns)
 {
-    const std::string path = WriteTestScript(
-        "returns.lua", "function deeper()\n  coroutine.yield()\nend\ndeeper()\n"
-                       "while true do\n  coroutine.yield()\nend\n");
+    const std::string path =
+        WriteTestScript("returns.lua", "function deeper()\n  coroutine.yield()\nend\ndeeper()\n"
+                                       "while true do\n  coroutine.yield()\nend\n");
     const Sint32 id = scripts->RunScriptFile(cPXString(path.c_str()), cPXString());
     ASSERT_GT(id, 0);
     Frame();
@@ -795,13 +795,15 @@ TEST_F(ScriptDebugWin, TheDataSetsLayoutsBuildTheDebuggerWindows)
         Uint32 windowId;
         std::vector<std::pair<Uint32, Uint32>> children;
     } layoutsOfTheDataSet[] = {
-        {"script-list.txt", kKWLuaScriptListWinID,
+        {"script-list.txt",
+         kKWLuaScriptListWinID,
          {{kKWLuaScriptListGridID, kKWWinGridIID},
           {kKWLuaScriptListLoadID, kKWWinBtnIID},
           {kKWLuaScriptListPauseID, kKWWinBtnIID},
           {kKWLuaScriptListStopID, kKWWinBtnIID},
           {kKWLuaScriptListViewID, kKWWinBtnIID}}},
-        {"script-view.txt", kKWLuaScriptViewWinID,
+        {"script-view.txt",
+         kKWLuaScriptViewWinID,
          {{kKWLuaScriptViewPausedLabelID, kKWWinTextIID},
           {kKWLuaScriptViewTabsID, kKWWinFoldersIID},
           {kKWLuaScriptViewTemplateGridID, kKWWinGridIID},
@@ -814,7 +816,8 @@ TEST_F(ScriptDebugWin, TheDataSetsLayoutsBuildTheDebuggerWindows)
           {kKWLuaScriptViewBreakpointsID, kKWWinBtnIID}}},
         {"script-call-stack.txt", kKWLuaCallStackWinID, {{kKWLuaCallStackGridID, kKWWinGridIID}}},
         {"script-watch.txt", kKWLuaWatchWinID, {{kKWLuaWatchGridID, kKWWinGridIID}}},
-        {"script-breakpoints.txt", kKWLuaBreakpointListWinID,
+        {"script-breakpoints.txt",
+         kKWLuaBreakpointListWinID,
          {{kKWLuaBreakpointListGridID, kKWWinGridIID}}},
     };
     std::vector<cKWRefPtr<cIKWWinLayoutDocument>> documents;
@@ -855,13 +858,25 @@ TEST_F(ScriptDebugWin, TheDataSetsLayoutsBuildTheDebuggerWindows)
     }
     auto* listWin = dynamic_cast<cKWLuaScriptListWin*>(
         documents[0]->GetWindowByWindowId(kKWLuaScriptListWinID));
-    auto* viewWin =
-        dynamic_cast<cKWLuaScriptViewWin*>(documents[1]->GetWindowByWindowId(kKWLuaScriptViewWinID));
+    auto* viewWin = dynamic_cast<cKWLuaScriptViewWin*>(
+        documents[1]->GetWindowByWindowId(kKWLuaScriptViewWinID));
     EXPECT_TRUE(listWin && viewWin);
-    EXPECT_TRUE(dynamic_cast<cKWLuaCallStackWin*>(
-        documents[2]->GetWindowByWindowId(kKWLuaCallStackWinID)));
+    // The pages' source column takes the grid's width beside the line numbers and the marks,
+    // less the scroll bar's, so that a line does not wrap into the next.
+    cKWRefPtr<cIKWWinGrid> sourceTemplate;
+    ASSERT_TRUE(documents[1]
+                    ->GetWindowByWindowId(kKWLuaScriptViewWinID)
+                    ->FindWindowByIDAs(kKWLuaScriptViewTemplateGridID, kKWWinGridIID,
+                                       sourceTemplate.AsPPVoid()));
+    const Sint32 gridWidth = sourceTemplate->GetWin()->GetWidth();
+    EXPECT_GT(sourceTemplate->GetColsWidth(0, 1), 0);
+    EXPECT_GT(sourceTemplate->GetColsWidth(1, 1), 0);
+    EXPECT_GE(sourceTemplate->GetColsWidth(2, 1),
+              gridWidth - sourceTemplate->GetColsWidth(0, 2) - 20);
+    EXPECT_LE(sourceTemplate->GetColsWidth(0, 3), gridWidth);
     EXPECT_TRUE(
-        dynamic_cast<cKWLuaWatchWin*>(documents[3]->GetWindowByWindowId(kKWLuaWatchWinID)));
+        dynamic_cast<cKWLuaCallStackWin*>(documents[2]->GetWindowByWindowId(kKWLuaCallStackWinID)));
+    EXPECT_TRUE(dynamic_cast<cKWLuaWatchWin*>(documents[3]->GetWindowByWindowId(kKWLuaWatchWinID)));
     EXPECT_TRUE(dynamic_cast<cKWLuaBreakpointListWin*>(
         documents[4]->GetWindowByWindowId(kKWLuaBreakpointListWinID)));
 

@@ -40,6 +40,17 @@ public:
     }
 };
 
+// A bitmap that takes any size its checks let through without holding the memory for it.
+class cSizeOnlyBitmap : public cKWBitmap
+{
+public:
+    bool DoAllocatePixels() override
+    {
+        ResolvePixelFormat();
+        return true;
+    }
+};
+
 // Any object that is not a tiled texture.
 class cPlainObject : public cIKWUnknown
 {
@@ -165,7 +176,7 @@ TEST(Bitmap, CreateRefusesSizesBeyondThirtyTwoBits)
     };
     for (const sCase& c : cases)
     {
-        cKWRefPtr<cKWBitmap> bitmap(new cUnallocatedBitmap);
+        cKWRefPtr<cKWBitmap> bitmap(new cSizeOnlyBitmap);
         EXPECT_EQ(bitmap->Create(c.width, c.height, cKWPixelFormat(c.code)), c.accepted)
             << c.width << "x" << c.height << " code " << c.code;
         EXPECT_EQ(bitmap->IsCreated(), c.accepted);
@@ -179,26 +190,28 @@ TEST(Bitmap, CreateRefusesSizesBeyondThirtyTwoBits)
     }
 }
 
-// A bitmap whose pixels could not be had stays created, and every access refuses.
-TEST(Bitmap, FailedAllocationLeavesACreatedBitmapWithoutPixels)
+// A bitmap whose pixels could not be allocated is not made: Create answers false and it stays
+// as it was, empty, and every drawing into or out of it does nothing.
+TEST(Bitmap, FailedAllocationLeavesTheBitmapUncreated)
 {
     cKWRefPtr<cKWBitmap> bitmap(new cUnallocatedBitmap);
-    ASSERT_TRUE(bitmap->Create(16, 16, cKWPixelFormat(kKWPixelFormat_R5G6B5)));
-    EXPECT_TRUE(bitmap->IsCreated());
+    EXPECT_FALSE(bitmap->Create(16, 16, cKWPixelFormat(kKWPixelFormat_R5G6B5)));
+    EXPECT_FALSE(bitmap->IsCreated());
+    EXPECT_EQ(bitmap->GetWidth(), 0u);
     EXPECT_EQ(bitmap->GetBits(), nullptr);
     EXPECT_EQ(bitmap->GetImageSize(), 0u);
     EXPECT_FALSE(bitmap->Lock(0x8040));
     bitmap->SetPixel(1, 1, 0x1234);
     EXPECT_EQ(bitmap->GetPixel(1, 1), 0u);
-    EXPECT_TRUE(bitmap->FillRect(0xffff, 0, 0, 8, 8, nullptr));
-    EXPECT_TRUE(bitmap->DrawLine(0, 0, 9, 5, 0xffff, 1));
-    EXPECT_TRUE(bitmap->DrawLine(0, 0, 9, 5, 0xffff, 3));
-    EXPECT_TRUE(bitmap->DrawLine(0, 2, 9, 2, 0xffff, 1));
+    bitmap->FillRect(0xffff, 0, 0, 8, 8, nullptr);
+    bitmap->DrawLine(0, 0, 9, 5, 0xffff, 3);
 
     cKWRefPtr<cKWBitmap> source = _MakeTestBitmap(4, 4, kKWPixelFormat_R5G6B5);
     const KWRect area{0, 0, 4, 4};
-    EXPECT_TRUE(bitmap->Blit(source, &area, &area, nullptr)) << "nothing to copy into";
-    EXPECT_TRUE(source->Blit(bitmap, &area, &area, nullptr)) << "nothing to copy from";
+    bitmap->Blit(source, &area, &area, nullptr);
+    source->Blit(bitmap, &area, &area, nullptr);
+    EXPECT_EQ(_BitmapPixels(*source), _BitmapPixels(*_MakeTestBitmap(4, 4, kKWPixelFormat_R5G6B5)))
+        << "nothing copied from it";
 }
 
 TEST(Bitmap, PixelsOutsideTheBitmapAreRefused)

@@ -153,11 +153,21 @@ protected:
             const char* name = "?";
             switch (msg.word1)
             {
-            case kKWWinBtnMsgClicked: name = "clicked"; break;
-            case kKWWinBtnMsgRightClicked: name = "right"; break;
-            case kKWWinBtnMsgCheckChanged: name = "check"; break;
-            case kKWWinBtnMsgPressChanged: name = "press"; break;
-            case kKWWinBtnMsgHiliteChanged: name = "hilite"; break;
+                case kKWWinBtnMsgClicked:
+                    name = "clicked";
+                    break;
+                case kKWWinBtnMsgRightClicked:
+                    name = "right";
+                    break;
+                case kKWWinBtnMsgCheckChanged:
+                    name = "check";
+                    break;
+                case kKWWinBtnMsgPressChanged:
+                    name = "press";
+                    break;
+                case kKWWinBtnMsgHiliteChanged:
+                    name = "hilite";
+                    break;
             }
             EXPECT_EQ(msg.word2, 77u);
             notes.push_back(std::string(name) + " " + std::to_string(msg.word3));
@@ -419,6 +429,38 @@ TEST_F(Button, AnImagelessCheckBoxDrawsItsBoxWithATickWhileChecked)
     EXPECT_EQ(hints.top, 14);
 }
 
+// A switch without a picture (a toggle button) that is on shows a dark tick beside its caption
+// on its fill, and none while it is off: its bevel is not all that tells the two apart. Its
+// caption stands clear of the tick either way.
+TEST_F(Button, AnImagelessSwitchShowsATickWhileOn)
+{
+    Place(0, 0, 160, 24);
+    part->SetCaption(cPXString("Show tips"));
+    part->SetStyle(kKWWinBtnStyleToggle, nullptr, nullptr);
+    part->SetAlign(0);
+    button->Init();
+    const auto tickPixels = [&]
+    {
+        int dark = 0;
+        for (Sint32 y = 6; y < 18; ++y)
+            for (Sint32 x = 2; x < 12; ++x)
+                dark += (Pixel(x, y) & 0xff) < 0x60;
+        return dark;
+    };
+    for (const bool on : {false, true, false})
+    {
+        SCOPED_TRACE(on ? "on" : "off");
+        part->SetBtnFlag(kKWWinBtnFlagToggle, on);
+        button->Invalidate();
+        Frame();
+        if (on)
+            EXPECT_GT(tickPixels(), 12) << "a tick";
+        else
+            EXPECT_EQ(tickPixels(), 0) << "no tick";
+    }
+    EXPECT_GE(button->GetCaptionX(), 13 + 4) << "the caption clear of the tick";
+}
+
 TEST_F(Button, PlacesTheCaptionAndCheckBoxByAlignment)
 {
     struct Case
@@ -444,7 +486,8 @@ TEST_F(Button, PlacesTheCaptionAndCheckBoxByAlignment)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        cKWRefPtr<cKWBitmap> image = FrameStrip(c.style == kKWWinBtnStyleRadioCheck ? 8 : 4, 16, 16);
+        cKWRefPtr<cKWBitmap> image =
+            FrameStrip(c.style == kKWWinBtnStyleRadioCheck ? 8 : 4, 16, 16);
         part->SetAlign(0);
         part->SetStyle(c.style, image.get(), nullptr);
         part->SetAlign(c.align);

@@ -183,12 +183,18 @@ TEST_F(FileBrowser, InitSizesTheBrowserAndMakesTheTwelveChildrenAtTheirAreas)
         Uint32 id;
         KWRect area;
     } const cases[] = {
-        {kKWFileBrowserLookInID, {64, 4, 310, 4 + 22}}, {kKWFileBrowserDropButtonID, {312, 7, 326, 25}},
-        {kKWFileBrowserListID, {4, 32, 390, 170}},     {kKWFileBrowserUpID, {335, 4, 356, 26}},
-        {kKWFileBrowserNewFolderID, {360, 4, 381, 26}}, {kKWFileBrowserNameEditID, {86, 180, 302, 200}},
-        {kKWFileBrowserTypesID, {86, 210, 302, 230}},  {kKWFileBrowserOKID, {316, 178, 390, 200}},
-        {kKWFileBrowserCancelID, {316, 208, 390, 230}}, {kKWFileBrowserLookInTextID, {8, 4, 64, 24}},
-        {kKWFileBrowserNameTextID, {8, 180, 86, 200}}, {kKWFileBrowserTypesTextID, {8, 210, 86, 230}},
+        {kKWFileBrowserLookInID, {64, 4, 310, 4 + 22}},
+        {kKWFileBrowserDropButtonID, {312, 7, 326, 25}},
+        {kKWFileBrowserListID, {4, 32, 390, 170}},
+        {kKWFileBrowserUpID, {335, 4, 356, 26}},
+        {kKWFileBrowserNewFolderID, {360, 4, 381, 26}},
+        {kKWFileBrowserNameEditID, {86, 180, 302, 200}},
+        {kKWFileBrowserTypesID, {86, 210, 302, 230}},
+        {kKWFileBrowserOKID, {316, 178, 390, 200}},
+        {kKWFileBrowserCancelID, {316, 208, 390, 230}},
+        {kKWFileBrowserLookInTextID, {8, 4, 64, 24}},
+        {kKWFileBrowserNameTextID, {8, 180, 86, 200}},
+        {kKWFileBrowserTypesTextID, {8, 210, 86, 230}},
     };
     for (const auto& c : cases)
     {
@@ -227,7 +233,8 @@ TEST_F(FileBrowser, StyleChangesRefreshOnlyWhenTheyMatter)
     EXPECT_TRUE(NoteTypes().empty()) << "the buffer mode alone does not refresh";
     EXPECT_TRUE(browser->GetFlag(kKWWinFlagPixelBuffer));
     browser->RemoveStyle(0x8);
-    EXPECT_EQ(NoteTypes(), (std::vector<Uint32>{kKWFileBrowserFolderChanged, kKWFileBrowserSelChanged}));
+    EXPECT_EQ(NoteTypes(),
+              (std::vector<Uint32>{kKWFileBrowserFolderChanged, kKWFileBrowserSelChanged}));
     EXPECT_EQ(Rows(*browser), (std::vector<std::string>{"..", "Alpha/", "beta/"}));
 }
 
@@ -375,11 +382,8 @@ TEST_F(FileBrowser, NamesAreCutWithTheEllipsis)
         Sint32 width;
         const char* shown;
     } const cases[] = {
-        {"short", 60, "short"},
-        {"a long name", 42, "a lo..."},
-        {"a long name", 30, "a..."},
-        {"a long name", 18, ""},
-        {"a long name", 3, ""},
+        {"short", 60, "short"},  {"a long name", 42, "a lo..."}, {"a long name", 30, "a..."},
+        {"a long name", 18, ""}, {"a long name", 3, ""},
     };
     for (const auto& c : cases)
     {
@@ -410,8 +414,8 @@ TEST_F(FileBrowser, SelectsTheDefaultRowAfterARefresh)
         const char* name;
         const char* selected;
     } const cases[] = {
-        {0, "", "../"}, {1, "", "Alpha/"}, {1, "BETA", "beta/"}, {2, "", "a.txt"},
-        {2, "zed.BMP", "Zed.bmp"}, {2, "missing", "../"},
+        {0, "", "../"},   {1, "", "Alpha/"},         {1, "BETA", "beta/"},
+        {2, "", "a.txt"}, {2, "zed.BMP", "Zed.bmp"}, {2, "missing", "../"},
     };
     for (const auto& c : cases)
     {
@@ -461,7 +465,8 @@ TEST_F(FileBrowser, RefreshTellsTheOwnerTheFolderThenTheSelection)
 {
     Open();
     browser->Refresh();
-    ASSERT_EQ(NoteTypes(), (std::vector<Uint32>{kKWFileBrowserFolderChanged, kKWFileBrowserSelChanged}));
+    ASSERT_EQ(NoteTypes(),
+              (std::vector<Uint32>{kKWFileBrowserFolderChanged, kKWFileBrowserSelChanged}));
     EXPECT_EQ(owner->notes[0][1], browser->GetID());
 }
 
@@ -521,12 +526,9 @@ TEST_F(FileBrowser, DeleteFolderRemovesOnlyWhatLiesStrictlyBelow)
         std::string path;
         bool deleted;
     } const cases[] = {
-        {disk.root + "beta/", false},
-        {disk.root + "beta", false},
-        {disk.root + "betamax", false},
-        {disk.root + "beta/inner/../../Alpha", false},
-        {disk.root + "beta/./", false},
-        {disk.root + "beta/link", true},
+        {disk.root + "beta/", false},     {disk.root + "beta", false},
+        {disk.root + "betamax", false},   {disk.root + "beta/inner/../../Alpha", false},
+        {disk.root + "beta/./", false},   {disk.root + "beta/link", true},
         {disk.root + "beta/inner", true},
     };
     for (const auto& c : cases)
@@ -622,7 +624,8 @@ TEST_F(FileBrowser, SetSelectedFileRefusesMissingFoldersAndOverlongParts)
     // Cut at 255 characters this part would name "beta/" + 251 letters of an existing folder.
     const std::string kept(250, 'k');
     disk.Folder(kept);
-    EXPECT_FALSE(browser->SetSelectedFile(cPXString(disk.root + kept + std::string(10, 'k') + "/x")));
+    EXPECT_FALSE(
+        browser->SetSelectedFile(cPXString(disk.root + kept + std::string(10, 'k') + "/x")));
     EXPECT_EQ(Path(), disk.root + "beta/");
 }
 
@@ -646,9 +649,28 @@ TEST_F(FileBrowser, PassesButtonsOnAndClosesThroughItsParent)
     msg.word1 = reinterpret_cast<std::uintptr_t>(list.get());
     msg.word2 = reinterpret_cast<std::uintptr_t>(&hit);
     browser->DoWinMsg(msg);
-    EXPECT_EQ(NoteTypes(), (std::vector<Uint32>{kKWFileBrowserActivated, kKWFileBrowserFolderChanged,
-                                                kKWFileBrowserSelChanged}));
+    EXPECT_EQ(NoteTypes(),
+              (std::vector<Uint32>{kKWFileBrowserActivated, kKWFileBrowserFolderChanged,
+                                   kKWFileBrowserSelChanged}));
     EXPECT_EQ(Path(), disk.root + "beta/");
+}
+
+// Escape is the browser's Cancel, pressed on the browser or passed on by its list or its name
+// field: the owner gets the Cancel button's click.
+TEST_F(FileBrowser, EscapeIsItsCancel)
+{
+    Open();
+    for (const Uint32 id : {0u, kKWFileBrowserListID, kKWFileBrowserNameEditID})
+    {
+        SCOPED_TRACE(id);
+        owner->notes.clear();
+        cIKWWin* target = id ? browser->GetChild(id) : browser->AsWin();
+        ASSERT_NE(target, nullptr);
+        EXPECT_TRUE(target->DoWinMsg({kKWWinMsgKeyDown, 0x1b, 0, 0}));
+        ASSERT_EQ(NoteTypes(), (std::vector<Uint32>{kKWWinMsgNotify}));
+        EXPECT_EQ(owner->notes[0][1], kKWWinBtnMsgClicked);
+        EXPECT_EQ(owner->notes[0][2], kKWFileBrowserCancelID);
+    }
 }
 
 TEST_F(FileBrowser, ChildrenCanBeLeftOut)
@@ -696,7 +718,8 @@ TEST_F(FileBrowser, SettersCostOneRefreshAtTheNextDraw)
     EXPECT_TRUE(browser->IsRefreshPending());
     browser->OnDraw();
     browser->OnDraw();
-    EXPECT_EQ(NoteTypes(), (std::vector<Uint32>{kKWFileBrowserFolderChanged, kKWFileBrowserSelChanged}));
+    EXPECT_EQ(NoteTypes(),
+              (std::vector<Uint32>{kKWFileBrowserFolderChanged, kKWFileBrowserSelChanged}));
     EXPECT_EQ(Rows(*browser).front(), "up");
 }
 
@@ -725,7 +748,8 @@ TEST_F(FileBrowser, ChildReportsReachTheBrowser)
     browser->SetFilterSetName(cPXString("Pictures"), 1);
     browser->AddFilter(cPXString("*.bmp"), nullptr, 2, 1);
     cKWRefPtr<cIKWWinCombo> combo;
-    ASSERT_TRUE(browser->GetChild(kKWFileBrowserTypesID)->QueryInterface(kKWWinComboIID, combo.AsPPVoid()));
+    ASSERT_TRUE(
+        browser->GetChild(kKWFileBrowserTypesID)->QueryInterface(kKWWinComboIID, combo.AsPPVoid()));
     combo->SetSelection(1, false);
     KWWinMsg msg;
     msg.type = kKWWinMsgNotify;

@@ -6,12 +6,12 @@
 #include "ui/builder/KWWinBuilderIDs.h"
 #include "ui/controls/KWWinBtn.h"
 #include "ui/controls/KWWinFlatRect.h"
-#include "ui/window/KWWinGenTitleBar.h"
-#include "util/cPXString.h"
 #include "ui/window/KWWinGen.h"
+#include "ui/window/KWWinGenTitleBar.h"
 #include "ui/window/KWWinMsg.h"
 #include "ui/window/cIKWWinGenHandler.h"
 #include "ui/winmgr/cIKWCursorManager.h"
+#include "util/cPXString.h"
 
 #include <gtest/gtest.h>
 
@@ -247,17 +247,33 @@ TEST_F(GenericWindow, DragsMoveAndResizeByZone)
     };
     // The window starts at (20, 10, 120, 60): 100 x 50, gutters 4.
     const Case cases[] = {
-        {"moves from the client-free edge", kKWWinGenFlagMoveable, false, {1, 25}, {11, 30},
+        {"moves from the client-free edge",
+         kKWWinGenFlagMoveable,
+         false,
+         {1, 25},
+         {11, 30},
          {30, 15, 130, 65}},
-        {"the client area does not drag", kKWWinGenFlagMoveable, false, {50, 25}, {60, 30},
+        {"the client area does not drag",
+         kKWWinGenFlagMoveable,
+         false,
+         {50, 25},
+         {60, 30},
          {20, 10, 120, 60}},
         {"left edge", kKWWinGenFlagSizeable, false, {1, 25}, {-9, 25}, {10, 10, 120, 60}},
         {"right edge", kKWWinGenFlagSizeable, false, {99, 25}, {109, 25}, {20, 10, 130, 60}},
         {"top edge", kKWWinGenFlagSizeable, false, {50, 1}, {50, 6}, {20, 15, 120, 60}},
-        {"bottom-right corner", kKWWinGenFlagSizeable, false, {99, 49}, {89, 39},
+        {"bottom-right corner",
+         kKWWinGenFlagSizeable,
+         false,
+         {99, 49},
+         {89, 39},
          {20, 10, 110, 50}},
         {"top-left corner", kKWWinGenFlagSizeable, false, {1, 1}, {6, 6}, {25, 15, 120, 60}},
-        {"a refused capture cancels", kKWWinGenFlagSizeable, true, {99, 49}, {89, 39},
+        {"a refused capture cancels",
+         kKWWinGenFlagSizeable,
+         true,
+         {99, 49},
+         {89, 39},
          {20, 10, 120, 60}},
     };
     Place(20, 10, 120, 60);
@@ -347,7 +363,8 @@ TEST_F(GenericWindow, EscapeAndAltF4CloseWithDefaultKeys)
         {"f4 alone goes on", true, false, 0x73, 0, false, false, "root:keydown 115"},
         {"escape without default keys goes on", false, false, 0x1b, 0, false, false,
          "root:keydown 27"},
-        {"modal escape ends the run", true, true, 0x1b, 0, false, true, nullptr},
+        {"modal escape ends the run and takes the window down", true, true, 0x1b, 0, true, true,
+         nullptr},
     };
     Place(0, 0, 100, 50);
     window->SetNotifyTarget(root.get());
@@ -362,15 +379,15 @@ TEST_F(GenericWindow, EscapeAndAltF4CloseWithDefaultKeys)
         window->OnKeyDown(c.key, c.flags);
         bool destroyed = false;
         for (const auto& [target, msg] : manager.posted)
-            destroyed |= target == root.get() && msg.type == kKWWinMsgDestroyWindow &&
-                         msg.word1 == reinterpret_cast<std::uintptr_t>(
-                                          static_cast<cIKWWin*>(window.get()));
+            destroyed |=
+                target == root.get() && msg.type == kKWWinMsgDestroyWindow &&
+                msg.word1 == reinterpret_cast<std::uintptr_t>(static_cast<cIKWWin*>(window.get()));
         EXPECT_EQ(destroyed, c.destroyPosted);
         ASSERT_EQ(manager.endedModal.size(), c.modalEnded ? 1u : 0u);
         if (c.modalEnded)
             EXPECT_EQ(manager.endedModal[0].second, Sint32(kKWWinGenCloseID));
-        EXPECT_EQ(log, c.notifyLog ? std::vector<std::string>{c.notifyLog}
-                                   : std::vector<std::string>{});
+        EXPECT_EQ(log,
+                  c.notifyLog ? std::vector<std::string>{c.notifyLog} : std::vector<std::string>{});
     }
     window->KWWin::SetFlag(kKWWinFlagModal, false);
 }
@@ -408,7 +425,8 @@ TEST_F(GenericWindow, DrawsItsBackgroundUnlessPaintIsOff)
 TEST_F(GenericWindow, SideBarAndDividersFollowTheFrame)
 {
     // Made under the test's manager, as the game's are under its own.
-    com.other = [this](Uint32 classId, Uint32 iid, void** out) {
+    com.other = [this](Uint32 classId, Uint32 iid, void** out)
+    {
         if (classId != kKWWinFlatRectCID)
             return false;
         cKWRefPtr<KWWinFlatRect> made(new KWWinFlatRect(&manager, manager.GetKeyboardState()));
@@ -419,7 +437,8 @@ TEST_F(GenericWindow, SideBarAndDividersFollowTheFrame)
     EXPECT_TRUE(part->AddDivider(0x60, 20));
     // One bar per id.
     EXPECT_FALSE(part->AddDivider(0x60, 30));
-    const auto area = [this](Uint32 id) {
+    const auto area = [this](Uint32 id)
+    {
         KWRect r{};
         if (cIKWWin* child = window->GetChildByID(id))
             child->GetArea(r);
@@ -455,7 +474,8 @@ TEST_F(GenericWindow, TheTitleBarPlacesItsButtonsAndCutsItsCaption)
     std::vector<KWRect> rows;
     cIKWBitmap* buttonImage = nullptr;
     builder->makeButton = [&](Uint32 style, Uint32 id, const cIKWString&, cIKWBitmap* image,
-                              const KWRect* rect, Uint32) -> cIKWWinBtn* {
+                              const KWRect* rect, Uint32) -> cIKWWinBtn*
+    {
         auto* button = new KWWinBtn(&manager, manager.GetKeyboardState());
         button->SetID(id);
         button->SetStyle(style, image, rect);

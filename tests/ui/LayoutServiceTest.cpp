@@ -567,29 +567,48 @@ protected:
     cExemplarServices services{world.frameWork};
 };
 
-// Layouts drawn for a 1024 x 768 screen, as the script debugger's panels are, put their windows
-// inside a smaller parent where the player can reach them; a window that fits stays where its
-// layout puts it, one larger than its parent keeps its top-left corner there, and a parent of
-// no size yet moves nothing.
-TEST_F(LayoutResources, WindowsThatStickOutOfTheirParentMoveInside)
+// A layout is drawn for a 640 x 480 screen. On a larger screen (the main window, or a window as
+// large as it) the window stands in its middle, as on a screen of its own, and keeps inside
+// where that is too little room; on a smaller one it moves inside where the player can reach it;
+// one larger than its screen keeps its top-left corner there. A window of another window, and a
+// layout drawn for the screen's own size, keep their places but keep inside. Its children keep
+// their places in it.
+TEST_F(LayoutResources, ALayoutsWindowsStandInTheMiddleOfTheScreenAndInsideIt)
 {
     constexpr cKWPersistResourceKey kWatch{kKWWinLayoutResourceType, 0x500, 7};
     services.segment->Put(
-        kWatch, TextBytes("<LEGACY clsid=TestWin id=1 area=(730,310,1020,560)>\n<CHILDREN>\n"
-                          "<LEGACY clsid=TestWin id=2 area=(8,30,282,242)>\n</CHILDREN>"));
+        kWatch, TextBytes("<LEGACY clsid=TestWin id=1 area=(330,210,620,460)>\n<CHILDREN>\n"
+                          "<LEGACY clsid=TestWin id=2 area=(8,30,282,242)>\n</CHILDREN>\n"
+                          "<LEGACY clsid=TestWin id=3 area=(10,10,110,60)>"));
+    services.segment->Put({kKWWinLayoutResourceType, 0x19201080, 7},
+                          TextBytes("<LEGACY clsid=TestWin id=1 area=(1500,800,1790,1050)>"));
     const struct
     {
+        const char* name;
         Sint32 width, height;
+        bool screen;
         KWRect area;
+        KWRect second;
     } cases[] = {
-        {1024, 768, {730, 310, 1020, 560}}, {800, 600, {510, 310, 800, 560}},
-        {640, 480, {350, 230, 640, 480}},   {200, 100, {0, 0, 290, 250}},
-        {0, 0, {730, 310, 1020, 560}},
+        {"the layout's own screen", 640, 480, true, {330, 210, 620, 460}, {10, 10, 110, 60}},
+        {"a larger screen", 1024, 768, true, {522, 354, 812, 604}, {202, 154, 302, 204}},
+        {"a wider one, with too little room to the right",
+         1400,
+         480,
+         true,
+         {710, 210, 1000, 460},
+         {390, 10, 490, 60}},
+        {"a smaller screen", 400, 300, true, {110, 50, 400, 300}, {10, 10, 110, 60}},
+        {"a screen smaller than the window", 200, 100, true, {0, 0, 290, 250}, {10, 10, 110, 60}},
+        {"a panel of the screen", 1024, 700, false, {330, 210, 620, 460}, {10, 10, 110, 60}},
+        {"the layout drawn for the screen's size", 1920, 1080, true, {1500, 800, 1790, 1050}, {}},
     };
     Uint32 id = 0x70;
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        SCOPED_TRACE(c.name);
+        world.windows->root->SetArea(0, 0, c.screen ? c.width : c.width + 100,
+                                     c.screen ? c.height : c.height + 100);
         cKWRefPtr<cTestWindow> host = AddHost(id++);
         host->SetArea(0, 0, c.width, c.height);
         cKWRefPtr<cIKWWin> window;
@@ -601,11 +620,19 @@ TEST_F(LayoutResources, WindowsThatStickOutOfTheirParentMoveInside)
         EXPECT_EQ(area.top, c.area.top);
         EXPECT_EQ(area.right, c.area.right);
         EXPECT_EQ(area.bottom, c.area.bottom);
-        cIKWWin* grid = window->GetChildByID(2);
-        ASSERT_NE(grid, nullptr);
-        grid->GetArea(area);
-        EXPECT_EQ(area.left, 8) << "its children keep their places in it";
-        EXPECT_EQ(area.top, 30);
+        if (cIKWWin* grid = window->GetChildByID(2))
+        {
+            grid->GetArea(area);
+            EXPECT_EQ(area.left, 8) << "its children keep their places in it";
+            EXPECT_EQ(area.top, 30);
+        }
+        if (c.second.right == 0)
+            continue;
+        cIKWWin* second = host->GetChildByID(3);
+        ASSERT_NE(second, nullptr) << "every window the layout puts on the screen";
+        second->GetArea(area);
+        EXPECT_EQ(area.left, c.second.left);
+        EXPECT_EQ(area.top, c.second.top);
     }
 }
 

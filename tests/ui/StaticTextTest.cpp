@@ -48,10 +48,25 @@ public:
     }
     bool BeginDraw(cIKWBitmap*) override { return true; }
     bool EndDraw(cIKWBitmap*) override { return true; }
-    bool DrawTextInRect(cIKWBitmap* surface, const KWRect* area, const void*, Uint32,
+    // Cut to whole characters with the suffix after them, as the game's fonts cut.
+    Uint32 EllipsizeText(cIKWString& text, const cIKWString& suffix, const KWRect& area,
+                         bool) override
+    {
+        const Uint32 length = text.Strlen();
+        const Sint64 room = Sint64(area.right) - area.left - 7 * Sint64(suffix.Strlen());
+        if (7 * Sint64(length) <= Sint64(area.right) - area.left)
+            return length;
+        std::string cut = room > 0 ? std::string(text.ToChar(), size_t(room / 7)) : "";
+        if (room > 0)
+            cut += suffix.ToChar();
+        text.FromChar(cut.c_str(), Uint32(cut.size()));
+        return length;
+    }
+    bool DrawTextInRect(cIKWBitmap* surface, const KWRect* area, const void* chars, Uint32 length,
                         Uint32 align, Uint32 color, Uint32 backColor, const KWRect*,
                         KWPoint*) override
     {
+        drawnText.assign(static_cast<const char*>(chars), length);
         drawnOn = surface;
         box = *area;
         drawnAlign = align;
@@ -61,6 +76,7 @@ public:
     }
 
     cIKWBitmap* drawnOn = nullptr;
+    std::string drawnText;
     KWRect box{};
     Uint32 drawnAlign = 99;
     Uint32 drawnColor = 0;
@@ -105,9 +121,9 @@ TEST_F(StaticText, NineAlignmentsPlaceTheTextInsideTheGutters)
     };
     // 100 x 40 with gutters 2: the top row uses the whole inside, the others one line.
     const Case cases[] = {
-        {0, {2, 2, 98, 38}, 0},   {1, {2, 13, 98, 27}, 0}, {2, {2, 24, 98, 38}, 0},
-        {3, {2, 2, 98, 38}, 1},   {4, {2, 13, 98, 27}, 1}, {5, {2, 24, 98, 38}, 1},
-        {6, {2, 2, 98, 38}, 2},   {7, {2, 13, 98, 27}, 2}, {8, {2, 24, 98, 38}, 2},
+        {0, {2, 2, 98, 38}, 0}, {1, {2, 13, 98, 27}, 0}, {2, {2, 24, 98, 38}, 0},
+        {3, {2, 2, 98, 38}, 1}, {4, {2, 13, 98, 27}, 1}, {5, {2, 24, 98, 38}, 1},
+        {6, {2, 2, 98, 38}, 2}, {7, {2, 13, 98, 27}, 2}, {8, {2, 24, 98, 38}, 2},
     };
     Place(0, 0, 100, 40, "ab");
     for (const Case& c : cases)
@@ -251,6 +267,45 @@ TEST_F(StaticText, AWrappedTextsRectHoldsTheLinesItTakesAtItsWidth)
         text->SetArea(0, 0, 100, 80);
         const KWRect& got = text->GetTextRect();
         EXPECT_EQ(got.bottom - got.top, 3 * 14);
+    }
+}
+
+// A caption not marked wrapped in a box of one line stays on it: one too long is cut and ends in
+// the truncation suffix, within the box, however long it is; an empty one draws nothing. A box
+// of two lines, or a wrapped caption, keeps the whole text for the font to break.
+TEST_F(StaticText, ACaptionTooLongForItsOneLineIsCutWithTheSuffix)
+{
+    const std::string huge(10000, 'w');
+    const struct
+    {
+        const char* name;
+        std::string caption;
+        Sint32 height;
+        bool wrapped;
+        std::string drawn;
+    } cases[] = {
+        {"one that fits", "Saved", 20, false, "Saved"},
+        {"one too long", "The city of Greater Pixelburg", 20, false, "The city o..."},
+        {"ten thousand characters", huge, 20, false, std::string(10, 'w') + "..."},
+        {"nothing", "", 20, false, ""},
+        {"a box of two lines", "The city of Greater Pixelburg", 40, false,
+         "The city of Greater Pixelburg"},
+        {"wrapped", "The city of Greater Pixelburg", 20, true, "The city of Greater Pixelburg"},
+    };
+    Place(0, 0, 100, 20, "");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        text->SetSize(100, c.height);
+        part->SetFlag(kKWWinTextFlagWrapped, c.wrapped);
+        text->SetCaption(cPXString(c.caption.c_str()));
+        font->drawnText = "(none)";
+        text->Invalidate();
+        Frame();
+        EXPECT_EQ(font->drawnText, c.drawn.empty() ? "(none)" : c.drawn);
+        if (!c.wrapped && c.height == 20 && !c.drawn.empty())
+            EXPECT_LE(7 * Sint32(font->drawnText.size()), font->box.right - font->box.left)
+                << "within its box";
     }
 }
 

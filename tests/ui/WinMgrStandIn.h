@@ -229,6 +229,15 @@ public:
     {
         return defaultResult;
     }
+    void SetFocusHome(cIKWWin* window) override { focusHome = window; }
+    cIKWWin* GetFocusHome() override { return IsWindow(focusHome) ? focusHome : nullptr; }
+    // Only the notify target, as the base window's own tests expect of it.
+    void PassFocusOn(cIKWWin* window) override
+    {
+        cIKWWin* next = window->GetNotifyTarget();
+        if (focus == window && IsWindow(next))
+            SetFocus(next);
+    }
 
     // Delivers the record the way the manager does: destructions asked for meanwhile wait for
     // the end.
@@ -250,6 +259,7 @@ public:
     }
 
     cIKWWin* mainWindow = nullptr;
+    cIKWWin* focusHome = nullptr;
     std::vector<cIKWWin*> live;
     std::vector<cIKWWin*> pending;
     std::vector<std::pair<cIKWWin*, KWWinMsg>> posted;

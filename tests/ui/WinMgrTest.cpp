@@ -3,6 +3,7 @@
 #include "tests/ui/CursorStandIn.h"
 #include "tests/ui/WinMgrSupport.h"
 #include "ui/controls/cIKWWinMsgBox.h"
+#include "ui/window/KWWinGen.h"
 #include "ui/winmgr/cIKWCursorManager.h"
 #include "ui/winmgr/cKWKeyboardState.h"
 #include "ui/winmgr/cKWScopedCursor.h"
@@ -146,16 +147,36 @@ TEST_F(WinMgrMouse, CaptureTakesEveryRecordRelativeToItself)
         const char* hover;
     };
     const Case cases[] = {
-        {"no capture: the window under the mouse", false, true,
-         Mouse(kKWWinMsgLButtonDown, 150, 160), {"a:focus", "a:enter", "a:ldown 50 60"}, "a"},
-        {"a press outside the capture", true, true, Mouse(kKWWinMsgLButtonDown, 350, 360),
-         {"a:focus", "a:enter", "a:ldown 250 260"}, "a"},
-        {"negative coordinates", true, true, Mouse(kKWWinMsgLButtonUp, 50, 40),
-         {"a:enter", "a:lup -50 -60"}, "a"},
-        {"a disabled capture gets nothing, the hover follows", true, false,
-         Mouse(kKWWinMsgLButtonDown, 350, 360), {"b:enter"}, "b"},
-        {"a move still reaches a disabled capture", true, false,
-         Mouse(kKWWinMsgMouseMove, 350, 360, 0x10), {"a:enter", "a:move 250 260 16"}, "a"},
+        {"no capture: the window under the mouse",
+         false,
+         true,
+         Mouse(kKWWinMsgLButtonDown, 150, 160),
+         {"a:focus", "a:enter", "a:ldown 50 60"},
+         "a"},
+        {"a press outside the capture",
+         true,
+         true,
+         Mouse(kKWWinMsgLButtonDown, 350, 360),
+         {"a:focus", "a:enter", "a:ldown 250 260"},
+         "a"},
+        {"negative coordinates",
+         true,
+         true,
+         Mouse(kKWWinMsgLButtonUp, 50, 40),
+         {"a:enter", "a:lup -50 -60"},
+         "a"},
+        {"a disabled capture gets nothing, the hover follows",
+         true,
+         false,
+         Mouse(kKWWinMsgLButtonDown, 350, 360),
+         {"b:enter"},
+         "b"},
+        {"a move still reaches a disabled capture",
+         true,
+         false,
+         Mouse(kKWWinMsgMouseMove, 350, 360, 0x10),
+         {"a:enter", "a:move 250 260 16"},
+         "a"},
     };
     for (const Case& c : cases)
     {
@@ -195,10 +216,14 @@ TEST_F(WinMgrMouse, FocusCaptureAndHoverSendTheirMessages)
     };
     const Case cases[] = {
         {"focus to a window", [] {}, [&] { return manager->SetFocus(a) == a; }, {"a:focus"}},
-        {"focus moves", [&] { manager->SetFocus(a); },
-         [&] { return manager->SetFocus(b) == b; }, {"a:focuslost", "b:focus"}},
-        {"no winflag_acceptfocus: the old focus stays", [&] { manager->SetFocus(a); },
-         [&] { return manager->SetFocus(closed) == a; }, {}},
+        {"focus moves",
+         [&] { manager->SetFocus(a); },
+         [&] { return manager->SetFocus(b) == b; },
+         {"a:focuslost", "b:focus"}},
+        {"no winflag_acceptfocus: the old focus stays",
+         [&] { manager->SetFocus(a); },
+         [&] { return manager->SetFocus(closed) == a; },
+         {}},
         {"nor one whose destruction waits",
          [&]
          {
@@ -213,22 +238,34 @@ TEST_F(WinMgrMouse, FocusCaptureAndHoverSendTheirMessages)
              return kept && manager->SetFocus(leaving) == a;
          },
          {"leaving:shutdown"}},
-        {"SetFocus(null) clears it", [&] { manager->SetFocus(a); },
+        {"SetFocus(null) clears it",
+         [&] { manager->SetFocus(a); },
          [&] { return manager->SetFocus(nullptr) == nullptr && !manager->GetFocus(); },
          {"a:focuslost"}},
-        {"focus to the focus window sends nothing", [&] { manager->SetFocus(a); },
-         [&] { return manager->SetFocus(a) == a; }, {}},
-        {"capture taken over", [&] { manager->SetCapture(a); },
+        {"focus to the focus window sends nothing",
+         [&] { manager->SetFocus(a); },
+         [&] { return manager->SetFocus(a) == a; },
+         {}},
+        {"capture taken over",
+         [&] { manager->SetCapture(a); },
          [&] { return manager->SetCapture(b) && manager->GetCapture() == b; },
          {"a:capture", "b:capture"}},
-        {"only the capture window releases it", [&] { manager->SetCapture(a); },
-         [&] { return !manager->ReleaseCapture(b) && manager->GetCapture() == a; }, {}},
-        {"release", [&] { manager->SetCapture(a); },
-         [&] { return manager->ReleaseCapture(a) && !manager->GetCapture(); }, {"a:capture"}},
-        {"hover moves", [&] { manager->SetHoverWindow(a); },
-         [&] { return manager->SetHoverWindow(b); }, {"a:leave", "b:enter"}},
-        {"hover to the hover window", [&] { manager->SetHoverWindow(a); },
-         [&] { return !manager->SetHoverWindow(a); }, {}},
+        {"only the capture window releases it",
+         [&] { manager->SetCapture(a); },
+         [&] { return !manager->ReleaseCapture(b) && manager->GetCapture() == a; },
+         {}},
+        {"release",
+         [&] { manager->SetCapture(a); },
+         [&] { return manager->ReleaseCapture(a) && !manager->GetCapture(); },
+         {"a:capture"}},
+        {"hover moves",
+         [&] { manager->SetHoverWindow(a); },
+         [&] { return manager->SetHoverWindow(b); },
+         {"a:leave", "b:enter"}},
+        {"hover to the hover window",
+         [&] { manager->SetHoverWindow(a); },
+         [&] { return !manager->SetHoverWindow(a); },
+         {}},
     };
     for (const Case& c : cases)
     {
@@ -263,45 +300,91 @@ TEST_F(WinMgrMouse, ReleasingTheCaptureMovesTheMouseAgainWhereItIs)
     EXPECT_EQ(TakeLog(), Log({"a:leave", "b:enter", "b:move 50 60"}));
 }
 
-TEST_F(WinMgrMouse, ARemovedWindowHandsTheFocusOn)
+// However a window stops holding the keys (hidden, disabled, destroyed or taken out of the tree)
+// with the focus on it or inside it, the focus goes to its notify target, else to the focus home,
+// else to main: each only when keys given to it reach a player.
+TEST_F(WinMgrMouse, AWindowThatGoesHandsTheFocusToItsNotifyTargetElseTheFocusHome)
 {
-    cHookWin* inner = Make("inner", 10, 10, 20, 20, a);
+    cHookWin* home = Make("home", 0, 0, 800, 600);
     cHookWin* closed = Make("closed", 500, 0, 600, 100);
     closed->SetFlag(kKWWinFlagAcceptFocus, false);
+    cHookWin* hidden = Make("hidden", 600, 0, 700, 100);
+    hidden->Hide();
+    cHookWin* shut = Make("shut", 10, 10, 20, 20, hidden);
     // A notify target destroyed and freed before the window goes: only its address is left.
     cHookWin* gone = Make("gone", 700, 0, 800, 100);
     EXPECT_TRUE(manager->DestroyWindow(gone));
     std::erase_if(windows, [&](const cKWRefPtr<cHookWin>& w) { return w.get() == gone; });
+    cIKWWin* loose = MakeLoose("loose", 0, 0, 10, 10);
+    cIKWWin* main = manager->GetMainWindow();
+    const std::pair<const char*, std::function<void(cHookWin*)>> ways[] = {
+        {"hidden", [](cHookWin* w) { w->Hide(); }},
+        {"disabled", [](cHookWin* w) { w->SetFlag(kKWWinFlagEnabled, false); }},
+        {"destroyed", [&](cHookWin* w) { manager->DestroyWindow(w); }},
+        {"taken out", [&](cHookWin* w) { main->RemoveChild(w); }},
+    };
+    enum eHome
+    {
+        kNoHome,
+        kHome,
+        kHomeHidden,
+        kHomeInside
+    };
     struct Case
     {
         const char* name;
         cIKWWin* notify;
+        eHome home;
         cIKWWin* expected;
     };
     const Case cases[] = {
-        {"to the notify target", b, b},
-        {"to main without one", nullptr, manager->GetMainWindow()},
-        {"to main when the notify target cannot take it", closed, manager->GetMainWindow()},
-        {"to main when the notify target leaves too", inner, manager->GetMainWindow()},
-        {"to main when the notify target stands outside the tree", MakeLoose("loose", 0, 0, 10, 10),
-         manager->GetMainWindow()},
-        {"to main when the notify target was destroyed already", gone, manager->GetMainWindow()},
+        {"to the notify target", b, kHome, b},
+        {"to the home without one", nullptr, kHome, home},
+        {"to the home when the notify target cannot take it", closed, kHome, home},
+        {"to the home when the notify target is hidden", hidden, kHome, home},
+        {"to the home when the notify target lies in a hidden window", shut, kHome, home},
+        {"to the home when the notify target stands outside the tree", loose, kHome, home},
+        {"to the home when the notify target was destroyed already", gone, kHome, home},
+        {"to the home when the notify target is main", main, kHome, home},
+        {"to main without a home", nullptr, kNoHome, main},
+        {"to main when the home is hidden", nullptr, kHomeHidden, main},
+        {"to main when the home goes too", nullptr, kHomeInside, main},
     };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        a->SetNotifyTarget(c.notify);
-        manager->SetFocus(inner);
-        manager->SetCapture(inner);
-        manager->SetHoverWindow(inner);
-        manager->WindowRemoved(a);
-        EXPECT_EQ(manager->GetFocus(), c.expected);
-        EXPECT_EQ(manager->GetCapture(), nullptr);
-        TakeLog();
-        manager->SetHoverWindow(b);
-        EXPECT_EQ(TakeLog(), Log({"b:enter"})) << "the hover was dropped without a message";
-        manager->SetHoverWindow(nullptr);
-    }
+    for (const auto& [way, leave] : ways)
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(way) + ", " + c.name);
+            cHookWin* leaving = Make("leaving", 100, 100, 200, 200);
+            cHookWin* inner = Make("inner", 10, 10, 20, 20, leaving);
+            cHookWin* innerHome = Make("inner home", 30, 30, 40, 40, leaving);
+            home->Show();
+            manager->SetFocusHome(c.home == kNoHome       ? nullptr
+                                  : c.home == kHomeInside ? innerHome
+                                                          : home);
+            if (c.home == kHomeHidden)
+                home->Hide();
+            leaving->SetNotifyTarget(c.notify);
+            manager->SetFocus(inner);
+            manager->SetCapture(inner);
+            manager->SetHoverWindow(inner);
+            leave(leaving);
+            EXPECT_EQ(manager->GetFocus(), c.expected);
+            if (std::string(way) == "destroyed" || std::string(way) == "taken out")
+            {
+                EXPECT_EQ(manager->GetCapture(), nullptr);
+                TakeLog();
+                manager->SetHoverWindow(b);
+                EXPECT_EQ(TakeLog(), Log({"b:enter"})) << "the hover was dropped without a message";
+            }
+            manager->SetCapture(nullptr);
+            manager->SetHoverWindow(nullptr);
+            manager->DestroyWindow(leaving);
+        }
+    // The home is forgotten with its window.
+    manager->SetFocusHome(home);
+    main->DestroyChild(home);
+    std::erase_if(windows, [&](const cKWRefPtr<cHookWin>& w) { return w.get() == home; });
+    EXPECT_EQ(manager->GetFocusHome(), nullptr);
 }
 
 // A focused window whose destruction waits for the end of a delivery, and whose other references
@@ -478,6 +561,7 @@ TEST_F(WinMgrModal, ARunShowsAdoptsAndRestores)
     EXPECT_EQ(ticks.records[1].type, kKWWinMsgModalEnd);
 
     // One that would stand off main's screen is brought inside it for its run.
+    manager->SetFocus(nullptr);
     cHookWin* off = MakeLoose("off", 700, 550, 900, 650);
     manager->modalLoop = [&](cIKWWin*)
     {
@@ -523,6 +607,159 @@ TEST_F(WinMgrModal, ARunOfAWindowThatTookTheFocusAsItWasBuiltHandsItOn)
         manager->modalLoop = [&](cIKWWin*) { return 1; };
         EXPECT_EQ(manager->DoModal(dialog), 1);
         EXPECT_EQ(dialog->GetParent(), manager->GetMainWindow()) << "it keeps its parent";
+        EXPECT_EQ(manager->GetFocus(), c.expected);
+    }
+}
+
+// While a modal window runs, a window inside it that goes hands the keys to the modal window,
+// not to the home behind it.
+TEST_F(WinMgrModal, TheKeysStayInsideTheRunningModalWindow)
+{
+    cHookWin* home = Make("home", 0, 0, 800, 600);
+    manager->SetFocusHome(home);
+    cHookWin* dialog = Make("dialog", 200, 200, 400, 400);
+    cHookWin* pane = Make("pane", 0, 0, 100, 100, dialog);
+    cHookWin* box = Make("box", 0, 0, 10, 10, pane);
+    manager->modalLoop = [&](cIKWWin*)
+    {
+        manager->SetFocus(box);
+        pane->Hide();
+        EXPECT_EQ(manager->GetFocus(), dialog);
+        return 1;
+    };
+    EXPECT_EQ(manager->DoModal(dialog), 1);
+}
+
+// A dialog opened from another that would hide its middle stands beside it: the opener is the
+// dialog whose run goes on, else the window the player pressed, else the one with the keys, and
+// a screen opens nothing beside it. A dialog that leaves the opener's middle free stays.
+TEST_F(WinMgrModal, ADialogOpenedFromAnotherStandsBesideIt)
+{
+    cHookWin* view = Make("view", 0, 0, 800, 600);
+    cHookWin* panel = Make("panel", 100, 100, 300, 300, view);
+    cHookWin* button = Make("button", 10, 10, 50, 30, panel);
+    cHookWin* other = Make("other", 500, 300, 700, 500, view);
+    enum eFrom
+    {
+        kFromModal,
+        kFromPress,
+        kFromKeys,
+        kFromScreen
+    };
+    const struct
+    {
+        const char* name;
+        eFrom from;
+        bool adopted;
+        KWRect area;
+        KWRect expected;
+    } cases[] = {
+        {"from the dialog whose run goes on",
+         kFromModal,
+         true,
+         {550, 350, 650, 430},
+         {392, 300, 492, 380}},
+        {"from the window pressed", kFromPress, true, {150, 150, 250, 230}, {308, 100, 408, 180}},
+        {"from the window with the keys",
+         kFromKeys,
+         true,
+         {550, 350, 650, 430},
+         {392, 300, 492, 380}},
+        {"beside its opener already", kFromPress, true, {0, 0, 100, 80}, {0, 0, 100, 80}},
+        {"over its opener", kFromPress, false, {150, 150, 250, 230}, {308, 100, 408, 180}},
+        {"apart from its opener", kFromPress, false, {500, 50, 600, 130}, {500, 50, 600, 130}},
+        {"over its opener's edge", kFromPress, false, {250, 50, 350, 130}, {250, 50, 350, 130}},
+        {"from the screen", kFromScreen, true, {350, 250, 450, 330}, {350, 250, 450, 330}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // A generic window, as most dialogs are; it takes the keys as it is built.
+        cKWRefPtr<KWWinGen> dialog(new KWWinGen(manager.get(), manager->GetKeyboardState()));
+        dialog->SetArea(c.area.left, c.area.top, c.area.right, c.area.bottom);
+        if (c.adopted)
+            dialog->Init();
+        else
+            view->AddChild(dialog.get());
+        manager->SetFocus(c.from == kFromKeys ? other : c.from == kFromScreen ? view : nullptr);
+        manager->SetHoverWindow(c.from == kFromPress ? button : nullptr);
+        KWRect area{};
+        manager->modalLoop = [&](cIKWWin*)
+        {
+            dialog->GetArea(area);
+            return 1;
+        };
+        if (c.from == kFromModal)
+        {
+            manager->modalLoop = [&](cIKWWin* key)
+            {
+                if (key == other)
+                    manager->DoModal(dialog.get());
+                else
+                    dialog->GetArea(area);
+                return 1;
+            };
+            manager->DoModal(other);
+        }
+        else
+            manager->DoModal(dialog.get());
+        EXPECT_EQ(area.left, c.expected.left);
+        EXPECT_EQ(area.top, c.expected.top);
+        EXPECT_EQ(area.right, c.expected.right);
+        EXPECT_EQ(area.bottom, c.expected.bottom);
+        manager->DestroyWindow(dialog.get());
+    }
+    // Any window is a dialog so, a generic one or not; a pop-up menu, which holds the mouse as
+    // its run starts, stays at its pointer over its opener.
+    manager->modalLoop = [&](cIKWWin*) { return 1; };
+    for (const bool popup : {false, true})
+    {
+        SCOPED_TRACE(popup ? "a pop-up" : "a plain window");
+        manager->SetHoverWindow(button);
+        cHookWin* window = MakeLoose(popup ? "menu" : "plain", 150, 150, 250, 230);
+        if (popup)
+            manager->SetCapture(window);
+        manager->DoModal(window);
+        EXPECT_EQ(window->GetLeft(), popup ? 150 : 308);
+        EXPECT_EQ(window->GetTop(), popup ? 150 : 100);
+        manager->DestroyWindow(window);
+    }
+}
+
+// After a run the keys go back to the window that had them when it can still take them; keys
+// that were at main, or at a window hidden meanwhile, go to the focus home.
+TEST_F(WinMgrModal, AfterARunTheKeysGoBackOrHome)
+{
+    cHookWin* home = Make("home", 0, 0, 800, 600);
+    cHookWin* owner = Make("owner", 0, 0, 100, 100);
+    cIKWWin* main = manager->GetMainWindow();
+    const struct
+    {
+        const char* name;
+        cIKWWin* before;
+        bool hideBefore;
+        bool withHome;
+        cIKWWin* expected;
+    } cases[] = {
+        {"to the window that had them", owner, false, true, owner},
+        {"home from main", main, false, true, home},
+        {"home from a window hidden meanwhile", owner, true, true, home},
+        {"main without a home", main, false, false, main},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        owner->Show();
+        manager->SetFocusHome(c.withHome ? home : nullptr);
+        manager->SetFocus(c.before);
+        cHookWin* dialog = MakeLoose("dialog", 200, 200, 300, 300);
+        manager->modalLoop = [&](cIKWWin*)
+        {
+            if (c.hideBefore)
+                owner->Hide();
+            return 1;
+        };
+        EXPECT_EQ(manager->DoModal(dialog), 1);
         EXPECT_EQ(manager->GetFocus(), c.expected);
     }
 }

@@ -212,7 +212,10 @@ TEST(WindowTree, AddChildPutsItInFrontWithOneReference)
 // A layout drawn for a 640 x 480 screen stands in the middle of a larger parent as it stood on
 // that screen; a dialog sized to its screen moves its panels instead of itself, and a window
 // larger than its parent stays inside.
-TEST(WindowTree, ALayoutsScreenStandsInTheMiddleOfALargerParent)
+// A window of a layout drawn for 640 x 480 stands in the middle of a larger screen as on a
+// screen of its own, keeps inside a smaller one, and one larger than its screen stands at its
+// top left, whole where it fits and never off it.
+TEST(WindowTree, ALayoutsWindowStandsInTheMiddleOfALargerScreen)
 {
     const struct
     {
@@ -225,7 +228,9 @@ TEST(WindowTree, ALayoutsScreenStandsInTheMiddleOfALargerParent)
         {"a wide screen", 1920, 1080, {20, 30, 220, 130}, {660, 330, 860, 430}},
         {"wider only", 1040, 480, {20, 30, 220, 130}, {220, 30, 420, 130}},
         {"a smaller screen keeps it inside", 400, 300, {300, 250, 500, 350}, {200, 200, 400, 300}},
-        {"larger than the screen", 1920, 1080, {0, 0, 2400, 200}, {0, 300, 2400, 500}},
+        {"wider than the screen", 1920, 1080, {0, 0, 2400, 200}, {0, 300, 2400, 500}},
+        {"larger than the screen both ways", 800, 600, {50, 40, 1850, 1040}, {0, 0, 1800, 1000}},
+        {"off the screen's top left", 640, 480, {-300, -200, -100, -100}, {0, 0, 200, 100}},
     };
     for (const auto& c : cases)
     {
@@ -235,20 +240,58 @@ TEST(WindowTree, ALayoutsScreenStandsInTheMiddleOfALargerParent)
             world.Add(world.root.get(), "parent", 0, 0, c.parentWidth, c.parentHeight, 1);
         cNotingWin* window = world.Add(parent, "window", c.window.left, c.window.top,
                                        c.window.right, c.window.bottom, 2);
-        KWWinCentreLayoutScreen(window);
+        KWWinPlaceOnScreen(window);
         EXPECT_EQ(window->GetLeft(), c.expected.left);
         EXPECT_EQ(window->GetTop(), c.expected.top);
         EXPECT_EQ(window->GetRight(), c.expected.right);
         EXPECT_EQ(window->GetBottom(), c.expected.bottom);
     }
+    // A dialog sized to its screen afterwards keeps its panel where it stands.
     cWindowWorld world;
     cNotingWin* screen = world.Add(world.root.get(), "screen", 0, 0, 1024, 768, 1);
-    cNotingWin* dialog = world.Add(screen, "dialog", 0, 0, 1024, 768, 2);
+    cNotingWin* dialog = world.Add(screen, "dialog", 0, 0, 640, 480, 2);
     cNotingWin* panel = world.Add(dialog, "panel", 20, 20, 620, 460, 3);
-    EXPECT_TRUE(KWWinCentreLayoutScreen(dialog));
-    EXPECT_EQ(dialog->GetLeft(), 0) << "the dialog covering its screen stays";
+    KWWinPlaceOnScreen(dialog);
+    KWWinCoverParent(dialog);
+    EXPECT_EQ(dialog->GetLeft(), 0);
+    EXPECT_EQ(dialog->GetWidth(), 1024);
     EXPECT_EQ(panel->GetLeft(), 20 + 192);
     EXPECT_EQ(panel->GetTop(), 20 + 144);
+}
+
+// A dialog opened from another stands on the first side of it where it fits whole: right, left,
+// below, above; where none does it stays, inside its screen.
+TEST(WindowTree, ADialogStandsBesideItsOpener)
+{
+    const struct
+    {
+        const char* name;
+        KWRect opener;
+        KWRect expected;
+    } cases[] = {
+        {"to the right", {100, 100, 400, 300}, {408, 100, 608, 250}},
+        {"level with it as far as the screen lets", {100, 1000, 400, 1070}, {408, 930, 608, 1080}},
+        {"to the left at the screen's right", {1500, 100, 1900, 300}, {1292, 100, 1492, 250}},
+        {"below one as wide as the screen", {0, 100, 1920, 300}, {0, 308, 200, 458}},
+        {"above one as wide as the screen at its bottom", {0, 700, 1920, 1000}, {0, 542, 200, 692}},
+        {"where no side is free it stays", {0, 10, 1920, 1070}, {50, 60, 250, 210}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        cWindowWorld world;
+        cNotingWin* screen = world.Add(world.root.get(), "screen", 0, 0, 1920, 1080, 1);
+        cNotingWin* opener = world.Add(screen, "opener", c.opener.left, c.opener.top,
+                                       c.opener.right, c.opener.bottom, 2);
+        cNotingWin* dialog = world.Add(screen, "dialog", 50, 60, 250, 210, 3);
+        KWWinPlaceBeside(dialog, opener);
+        EXPECT_EQ(dialog->GetLeft(), c.expected.left);
+        EXPECT_EQ(dialog->GetTop(), c.expected.top);
+        EXPECT_EQ(dialog->GetRight(), c.expected.right);
+        EXPECT_EQ(dialog->GetBottom(), c.expected.bottom);
+        EXPECT_EQ(KWWinTopWindowOf(dialog), dialog);
+        EXPECT_EQ(KWWinTopWindowOf(screen), nullptr) << "a screen is no dialog";
+    }
 }
 
 TEST(WindowTree, AddChildUndoesAFailedInit)

@@ -3,6 +3,8 @@
 
 #include "tests/web/DialogWindowsFixture.h"
 
+#include "platform/PXPlatformDisplay.h"
+#include "ui/controls/cIKWWinBtn.h"
 #include "web/dialogs/cVYRGraphicOptionsDialog.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +17,22 @@ namespace
 {
 
 using enum eVYRGraphicOption;
+
+// A desktop of a size of the test's choosing.
+class cDesktopOfSize final : public cPXDisplaySource
+{
+public:
+    cDesktopOfSize(std::uint32_t w, std::uint32_t h) : width(w), height(h) {}
+    bool GetDesktopSettings(sPXDisplaySettings& out) override
+    {
+        out = {width, height, 32, 60};
+        return true;
+    }
+    bool GetSettings(std::uint32_t, sPXDisplaySettings&) override { return false; }
+    bool ChangeResolution(std::uint32_t, std::uint32_t) override { return false; }
+    void RestoreResolution() override {}
+    std::uint32_t width, height;
+};
 
 // The block of new preferences with the first-time byte cleared, as a start leaves it.
 cVYRGraphicOptions StartedOptions()
@@ -58,7 +76,8 @@ protected:
                 if (!cVYRGraphicOptionsDialog::IsOpen())
                     break;
             }
-            confirming = cVYRGraphicOptionsDialog::IsOpen() && Visible(kVYRGraphicOptionsConfirmPanelID);
+            confirming =
+                cVYRGraphicOptionsDialog::IsOpen() && Visible(kVYRGraphicOptionsConfirmPanelID);
         };
         const cKWRefPtr<cVYRGraphicOptionsDialog> dialog(new cVYRGraphicOptionsDialog());
         ASSERT_TRUE(dialog->Open(0));
@@ -118,21 +137,21 @@ TEST_F(GraphicOptionsDialogTest, OnlySixKindsOfChangeAskForConfirmation)
         {"no colour depth yet, 16 chosen", [](cVYRGraphicOptions& o) { o.SetColourDepth(0); },
          kVYRGraphicDepth16ID, true, nullptr},
         {"another screen size, 800 x 600 chosen",
-         [](cVYRGraphicOptions& o) { o.SetScreenWidth(1152); }, kVYRGraphicScreenSizeIDs[0],
-         false, [](const cVYRGraphicOptions& o) { EXPECT_EQ(o.GetScreenWidth(), 800u); }},
+         [](cVYRGraphicOptions& o) { o.SetScreenWidth(1152); }, kVYRGraphicScreenSizeIDs[0], false,
+         [](const cVYRGraphicOptions& o) { EXPECT_EQ(o.GetScreenWidth(), 800u); }},
         {"another screen size, 1024 x 768 chosen",
-         [](cVYRGraphicOptions& o) { o.SetScreenWidth(1152); }, kVYRGraphicScreenSizeIDs[1],
-         true, nullptr},
-        {"another driver, software chosen", [](cVYRGraphicOptions& o) { o.SetOption(kRenderer, 0xff); },
-         kVYRGraphicSoftwareID, false,
+         [](cVYRGraphicOptions& o) { o.SetScreenWidth(1152); }, kVYRGraphicScreenSizeIDs[1], true,
+         nullptr},
+        {"another driver, software chosen",
+         [](cVYRGraphicOptions& o) { o.SetOption(kRenderer, 0xff); }, kVYRGraphicSoftwareID, false,
          [](const cVYRGraphicOptions& o)
          {
              EXPECT_EQ(o.GetOption(kRenderer), 0);
              EXPECT_FALSE(o.IsFirstTime());
          }},
-        {"another driver, nothing chosen", [](cVYRGraphicOptions& o) { o.SetOption(kRenderer, 0xff); },
-         kVYRGraphicShadowsIDs[0], false,
-         [](const cVYRGraphicOptions& o) { EXPECT_EQ(o.GetOption(kRenderer), 0xff); }},
+        {"another driver, nothing chosen",
+         [](cVYRGraphicOptions& o) { o.SetOption(kRenderer, 0xff); }, kVYRGraphicShadowsIDs[0],
+         false, [](const cVYRGraphicOptions& o) { EXPECT_EQ(o.GetOption(kRenderer), 0xff); }},
     };
     for (const auto& c : cases)
     {
@@ -211,13 +230,20 @@ TEST_F(GraphicOptionsDialogTest, TheButtonsShowTheStoredBlock)
         Uint32 id;
         bool on;
     } expected[] = {
-        {kVYRGraphicVisualEffectsIDs[0], false}, {kVYRGraphicVisualEffectsIDs[1], true},
-        {kVYRGraphicVisualEffectsIDs[2], false}, {kVYRGraphicShadowsIDs[0], true},
-        {kVYRGraphicTextureQualityIDs[2], true}, {kVYRGraphicCursorID, false},
-        {kVYRGraphicWaterID, false},             {kVYRGraphicAtmosphereID, true},
-        {kVYRGraphicSoftwareID, true},           {kVYRGraphicHardwareID, false},
-        {kVYRGraphicScreenSizeIDs[2], true},     {kVYRGraphicScreenSizeIDs[1], false},
-        {kVYRGraphicDepth32ID, true},            {kVYRGraphicDepth16ID, false},
+        {kVYRGraphicVisualEffectsIDs[0], false},
+        {kVYRGraphicVisualEffectsIDs[1], true},
+        {kVYRGraphicVisualEffectsIDs[2], false},
+        {kVYRGraphicShadowsIDs[0], true},
+        {kVYRGraphicTextureQualityIDs[2], true},
+        {kVYRGraphicCursorID, false},
+        {kVYRGraphicWaterID, false},
+        {kVYRGraphicAtmosphereID, true},
+        {kVYRGraphicSoftwareID, true},
+        {kVYRGraphicHardwareID, false},
+        {kVYRGraphicScreenSizeIDs[2], true},
+        {kVYRGraphicScreenSizeIDs[1], false},
+        {kVYRGraphicDepth32ID, true},
+        {kVYRGraphicDepth16ID, false},
     };
     std::vector<std::pair<Uint32, bool>> seen;
     onFrame = [&](cIKWWin* dialog, int frame)
@@ -245,8 +271,8 @@ TEST_F(GraphicOptionsDialogTest, TheButtonsShowTheStoredBlock)
 TEST_F(GraphicOptionsDialogTest, ALevelOutOfRangeIsKeptUntilALevelIsChosen)
 {
     cVYRGraphicOptions options = StartedOptions();
-    for (eVYRGraphicOption option :
-         {kVisualEffects, kCarsPells, kShadows, kGraphicDetail, kTextureQuality, kBuildingLoadSpeed})
+    for (eVYRGraphicOption option : {kVisualEffects, kCarsPells, kShadows, kGraphicDetail,
+                                     kTextureQuality, kBuildingLoadSpeed})
         options.SetOption(option, 7);
     Store(options);
     bool anyOn = false;
@@ -254,10 +280,9 @@ TEST_F(GraphicOptionsDialogTest, ALevelOutOfRangeIsKeptUntilALevelIsChosen)
     {
         if (frame != 0)
             return;
-        for (std::span<const Uint32> row :
-             {std::span<const Uint32>(kVYRGraphicTextureQualityIDs),
-              std::span<const Uint32>(kVYRGraphicLoadSpeedIDs),
-              std::span<const Uint32>(kVYRGraphicVisualEffectsIDs)})
+        for (std::span<const Uint32> row : {std::span<const Uint32>(kVYRGraphicTextureQualityIDs),
+                                            std::span<const Uint32>(kVYRGraphicLoadSpeedIDs),
+                                            std::span<const Uint32>(kVYRGraphicVisualEffectsIDs)})
             for (Uint32 id : row)
                 anyOn = anyOn || Checked(dialog, id);
         Click(dialog, kVYRGraphicCarsPellsIDs[2]);
@@ -313,7 +338,8 @@ TEST_F(GraphicOptionsDialogTest, ThePreferencesMessageArrivesAfterTheDialogClose
 {
     Store(StartedOptions());
     bool openWhenDelivered = true;
-    target->onMessage = [&](cIKWMessage*) { openWhenDelivered = cVYRGraphicOptionsDialog::IsOpen(); };
+    target->onMessage = [&](cIKWMessage*)
+    { openWhenDelivered = cVYRGraphicOptionsDialog::IsOpen(); };
     bool deliveredAtTheClick = true;
     onFrame = [&](cIKWWin* dialog, int frame)
     {
@@ -361,4 +387,75 @@ TEST_F(GraphicOptionsDialogTest, ASecondDialogDoesNotOpenWhileOneIsUp)
     const cKWRefPtr<cVYRGraphicOptionsDialog> unknown(new cVYRGraphicOptionsDialog());
     EXPECT_FALSE(unknown->Open(1)) << "an unknown kind";
     EXPECT_FALSE(cVYRGraphicOptionsDialog::IsOpen());
+}
+
+// The desktop's own size stands among the sizes when it is none of the table's, named by it;
+// chosen, it is stored and asks for confirmation, and a stored desktop size shows it chosen. A
+// desktop of a size the table has adds nothing.
+TEST_F(GraphicOptionsDialogTest, TheDesktopsOwnSizeIsOffered)
+{
+    const struct
+    {
+        const char* name;
+        std::uint32_t width, height;
+        bool offered;
+    } cases[] = {{"full HD", 1920, 1080, true}, {"a size of the table", 1024, 768, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        cDesktopOfSize desktop(c.width, c.height);
+        PXSetDisplaySource(&desktop);
+        Store(StartedOptions());
+        app.applied.clear();
+        bool shown = false;
+        std::string caption;
+        onFrame = [&](cIKWWin* dialog, int frame)
+        {
+            if (frame != 0)
+                return;
+            cKWRefPtr<cIKWWinBtn> button;
+            ASSERT_TRUE(dialog->FindWindowByIDAs(kVYRGraphicDesktopSizeID, kKWWinBtnIID,
+                                                 button.AsPPVoid()));
+            shown = button->GetWindow()->IsVisible();
+            caption = button->GetCaption().ToChar();
+            if (!shown)
+            {
+                Click(dialog, kVYRGraphicOptionsCloseID);
+                return;
+            }
+            for (Uint32 id : {kVYRGraphicDesktopSizeID, kVYRGraphicOptionsAcceptID,
+                              kVYRGraphicOptionsConfirmedID})
+            {
+                Click(dialog, id);
+                manager->ProcessPostedMessages();
+            }
+        };
+        {
+            const cKWRefPtr<cVYRGraphicOptionsDialog> dialog(new cVYRGraphicOptionsDialog());
+            ASSERT_TRUE(dialog->Open(0));
+            dialog->RunModal();
+        }
+        EXPECT_EQ(shown, c.offered);
+        if (c.offered)
+        {
+            EXPECT_EQ(caption, "1920 x 1080");
+            ASSERT_EQ(app.applied.size(), 1u) << "confirmed and applied";
+            EXPECT_EQ(Stored().GetScreenWidth(), 1920u);
+            EXPECT_EQ(Stored().GetScreenHeight(), 1080u);
+            bool chosen = false;
+            onFrame = [&](cIKWWin* dialog, int frame)
+            {
+                if (frame != 0)
+                    return;
+                chosen = Checked(dialog, kVYRGraphicDesktopSizeID);
+                Click(dialog, kVYRGraphicOptionsCloseID);
+            };
+            const cKWRefPtr<cVYRGraphicOptionsDialog> again(new cVYRGraphicOptionsDialog());
+            ASSERT_TRUE(again->Open(0));
+            again->RunModal();
+            EXPECT_TRUE(chosen) << "shown chosen when the dialog opens again";
+        }
+        onFrame = nullptr;
+        PXSetDisplaySource(nullptr);
+    }
 }

@@ -32,18 +32,19 @@ constexpr Uint32 kBtnKeySpace = 0x20;
 Sint32 BtnClamp(Sint64 value)
 {
     return static_cast<Sint32>(std::clamp<Sint64>(value, std::numeric_limits<Sint32>::min(),
-                                                   std::numeric_limits<Sint32>::max()));
+                                                  std::numeric_limits<Sint32>::max()));
 }
 
 bool BtnFitsInt16(Sint64 value)
 {
-    return value >= std::numeric_limits<Sint16>::min() && value <= std::numeric_limits<Sint16>::max();
+    return value >= std::numeric_limits<Sint16>::min() &&
+           value <= std::numeric_limits<Sint16>::max();
 }
 
 Sint16 BtnClamp16(Sint64 value)
 {
     return static_cast<Sint16>(std::clamp<Sint64>(value, std::numeric_limits<Sint16>::min(),
-                                                   std::numeric_limits<Sint16>::max()));
+                                                  std::numeric_limits<Sint16>::max()));
 }
 
 Uint32 BtnFrameCount(Uint32 style)
@@ -175,7 +176,8 @@ void KWWinBtn::SetCaption(const cIKWString& text)
 {
     KWWin::SetCaption(text);
     const bool shown = text.Strlen() != 0;
-    mBtnFlags = shown ? mBtnFlags | kKWWinBtnFlagShowCaption : mBtnFlags & ~kKWWinBtnFlagShowCaption;
+    mBtnFlags =
+        shown ? mBtnFlags | kKWWinBtnFlagShowCaption : mBtnFlags & ~kKWWinBtnFlagShowCaption;
     if (shown)
         _MeasureCaption();
     UpdateLayout(GetWidth(), GetHeight());
@@ -211,7 +213,8 @@ bool KWWinBtn::SetStyle(Uint32 style, cIKWBitmap* image, const KWRect* rect)
         mpImage = image;
     if (rect)
         mFrameRect = {rect->left, rect->top,
-                      BtnClamp(rect->left + (Sint64(rect->right) - rect->left) / frames), rect->bottom};
+                      BtnClamp(rect->left + (Sint64(rect->right) - rect->left) / frames),
+                      rect->bottom};
     else if (!image)
     {
         mImageLayout = 0;
@@ -428,10 +431,10 @@ bool KWWinBtn::UpdateLayout(Sint32 width, Sint32 height)
         if (mImageLayout == 1)
         {
             mFrameX = BtnClamp(mFrameRect.left + Sint64(_StateFrame()) *
-                                                      (Sint64(mFrameRect.right) - mFrameRect.left));
+                                                     (Sint64(mFrameRect.right) - mFrameRect.left));
             mImageX = mImageY = 0;
         }
-        if (shown && _HasTickBox())
+        if (shown && _HasTick())
         {
             KWRect beside = gutterBox;
             if (mAlign == 1)
@@ -452,8 +455,8 @@ bool KWWinBtn::UpdateLayout(Sint32 width, Sint32 height)
     {
         mImageX = 0;
         mImageY = BtnClamp((h - fh) / 2);
-        box = {BtnClamp(mGutters[0] + fw), mGutters[1],
-               BtnClamp(mGutters[0] + fw + mCaptionWidth), mGutters[1] + mCaptionHeight};
+        box = {BtnClamp(mGutters[0] + fw), mGutters[1], BtnClamp(mGutters[0] + fw + mCaptionWidth),
+               mGutters[1] + mCaptionHeight};
     }
     else if (mAlign == 1)
     {
@@ -488,8 +491,8 @@ void KWWinBtn::_PlaceCaption(const KWRect& box)
     mCaptionX = BtnClamp16(x);
     mCaptionY = BtnClamp16(y);
     // Gutters that leave no room, or a place past the stored range, show no caption.
-    mCaptionFits = box.right >= box.left && box.bottom >= box.top && BtnFitsInt16(x) &&
-                   BtnFitsInt16(y);
+    mCaptionFits =
+        box.right >= box.left && box.bottom >= box.top && BtnFitsInt16(x) && BtnFitsInt16(y);
 }
 
 void KWWinBtn::_MeasureCaption()
@@ -524,8 +527,8 @@ void KWWinBtn::_MeasureCaption()
     Sint64 available = Sint64(GetWidth()) - mGutters[2] - mGutters[0];
     if (mStyle == kKWWinBtnStyleRadioCheck)
         available -= Sint64(mFrameRect.right) - mFrameRect.left;
-    const Uint32 lines =
-        mpFont->CountLines(text, length, static_cast<Uint32>(std::clamp<Sint64>(available, 0, kBtnNoLimit)));
+    const Uint32 lines = mpFont->CountLines(
+        text, length, static_cast<Uint32>(std::clamp<Sint64>(available, 0, kBtnNoLimit)));
     const Sint64 height = Sint64(mpFont->GetLineHeight()) * lines;
     mCaptionHeight = BtnClamp16(height);
     if (lines <= 1)
@@ -551,60 +554,60 @@ bool KWWinBtn::GetSizeHints(KWRect& hints)
     Sint32 maxHeight = kBtnNoLimit;
     switch (mStyle)
     {
-    case kKWWinBtnStyleLabel:
-        width = textW;
-        height = textH;
-        break;
-    case kKWWinBtnStyleStandard:
-    case kKWWinBtnStyleToggle:
-        width = fw;
-        height = fh;
-        if (shown)
-        {
-            width = GetBtnFlag(kKWWinBtnFlagWrapCaption) ? GetWidth() : std::max(textW, fw);
-            height = std::max(textH, fh);
-        }
-        break;
-    case kKWWinBtnStyleRadioCheck:
-        if (_HasTickBox())
-        {
-            width = kBtnTickBox + (shown ? kBtnTickGap + textW : 0);
-            height = shown ? std::max(kBtnTickBox, textH) : kBtnTickBox;
-            maxHeight = BtnPositive(BtnClamp(height));
-        }
-        else if (shown)
-        {
-            width = fw + textW;
-            height = std::max(fh, textH);
-            maxHeight = BtnPositive(BtnClamp(height));
-        }
-        else
-        {
+        case kKWWinBtnStyleLabel:
+            width = textW;
+            height = textH;
+            break;
+        case kKWWinBtnStyleStandard:
+        case kKWWinBtnStyleToggle:
             width = fw;
             height = fh;
-            maxWidth = BtnPositive(BtnClamp(fw));
-            maxHeight = BtnPositive(BtnClamp(fh));
-        }
-        break;
-    default:
-        if (mpImage)
-        {
-            width = shown ? std::max<Sint64>(fw, mCaptionWidth) : fw;
-            height = shown ? std::max<Sint64>(fh, mCaptionHeight) : fh;
-        }
-        else if (shown)
-        {
-            width = mCaptionWidth;
-            height = mCaptionHeight;
-        }
-        else
-        {
-            width = GetWidth();
-            height = GetHeight();
-        }
-        maxWidth = BtnPositive(BtnClamp(width));
-        maxHeight = BtnPositive(BtnClamp(height));
-        break;
+            if (shown)
+            {
+                width = GetBtnFlag(kKWWinBtnFlagWrapCaption) ? GetWidth() : std::max(textW, fw);
+                height = std::max(textH, fh);
+            }
+            break;
+        case kKWWinBtnStyleRadioCheck:
+            if (_HasTickBox())
+            {
+                width = kBtnTickBox + (shown ? kBtnTickGap + textW : 0);
+                height = shown ? std::max(kBtnTickBox, textH) : kBtnTickBox;
+                maxHeight = BtnPositive(BtnClamp(height));
+            }
+            else if (shown)
+            {
+                width = fw + textW;
+                height = std::max(fh, textH);
+                maxHeight = BtnPositive(BtnClamp(height));
+            }
+            else
+            {
+                width = fw;
+                height = fh;
+                maxWidth = BtnPositive(BtnClamp(fw));
+                maxHeight = BtnPositive(BtnClamp(fh));
+            }
+            break;
+        default:
+            if (mpImage)
+            {
+                width = shown ? std::max<Sint64>(fw, mCaptionWidth) : fw;
+                height = shown ? std::max<Sint64>(fh, mCaptionHeight) : fh;
+            }
+            else if (shown)
+            {
+                width = mCaptionWidth;
+                height = mCaptionHeight;
+            }
+            else
+            {
+                width = GetWidth();
+                height = GetHeight();
+            }
+            maxWidth = BtnPositive(BtnClamp(width));
+            maxHeight = BtnPositive(BtnClamp(height));
+            break;
     }
     hints = {BtnClamp(width), BtnClamp(height), maxWidth, maxHeight};
     return true;
@@ -643,7 +646,8 @@ void KWWinBtn::_DrawImage(const KWRect& local)
         return;
     const Sint64 fw = Sint64(mFrameRect.right) - mFrameRect.left;
     const Sint64 fh = Sint64(mFrameRect.bottom) - mFrameRect.top;
-    const KWRect source{mFrameX, mFrameRect.top, BtnClamp(mFrameX + fw), BtnClamp(mFrameRect.top + fh)};
+    const KWRect source{mFrameX, mFrameRect.top, BtnClamp(mFrameX + fw),
+                        BtnClamp(mFrameRect.top + fh)};
     const bool stretch = !GetBtnFlag(kKWWinBtnFlagAutoSize) || GetBtnFlag(kKWWinBtnFlagShowCaption);
     // A frame too small for three cells each way is drawn as it is.
     if (stretch && local.right != fw && mStyle != kKWWinBtnStyleRadioCheck && fw >= 3 && fh >= 3)
@@ -679,6 +683,14 @@ void KWWinBtn::_DrawPlain(const KWRect& local)
         const KWRect inset{local.left + 1, local.top + 1, local.right - 1, local.bottom - 1};
         KWDrawFrameRect(context, &inset, 0xffffffff, 1);
     }
+    // A switch that is on says so with a tick beside its caption, not with its bevel alone.
+    if (_HasTick() && GetBtnFlag(kKWWinBtnFlagToggle))
+    {
+        const KWRect box =
+            _TickBoxRect(Sint64(local.right) - local.left, Sint64(local.bottom) - local.top);
+        if (box.right - box.left >= 5)
+            _DrawTick(box, IsEnabled() ? 0xff202020u : 0xff8c8c8cu);
+    }
 }
 
 KWRect KWWinBtn::_TickBoxRect(Sint64 width, Sint64 height) const
@@ -701,9 +713,14 @@ void KWWinBtn::_DrawTickBox(const KWRect& local)
     context->FillRect(box);
     const Uint32 ink = enabled ? 0xff202020u : 0xff8c8c8cu;
     KWDrawFrameRect(context, &box, GetBtnFlag(kKWWinBtnFlagHilited) ? 0xff000080u : ink, 1);
-    if (!GetBtnFlag(kKWWinBtnFlagToggle))
-        return;
-    // The tick: down from the left third to the foot, then up to the far corner, two wide.
+    if (GetBtnFlag(kKWWinBtnFlagToggle))
+        _DrawTick(box, ink);
+}
+
+void KWWinBtn::_DrawTick(const KWRect& box, Uint32 ink)
+{
+    cIKW2DDrawContext* context = GetDrawContext();
+    // Down from the left third to the foot, then up to the far corner, two wide.
     const Sint32 l = box.left + 3, t = box.top + 3, r = box.right - 4, b = box.bottom - 4;
     const Sint32 mx = l + (r - l) / 3, my = b;
     context->SetColor(ink);
@@ -736,8 +753,8 @@ void KWWinBtn::_DrawCaption()
     const cKWFontDrawScope external(GetDrawContext());
     mpFont->BeginDraw(surface);
     if (!GetBtnFlag(kKWWinBtnFlagWrapCaption))
-        mpFont->DrawText(surface, BtnClamp(x), BtnClamp(y), caption.ToChar(), caption.Strlen(), color,
-                         back, &buffer, nullptr);
+        mpFont->DrawText(surface, BtnClamp(x), BtnClamp(y), caption.ToChar(), caption.Strlen(),
+                         color, back, &buffer, nullptr);
     else
     {
         const KWRect box{BtnClamp(x), BtnClamp(std::max<Sint64>(y, buffer.top)),
@@ -795,8 +812,8 @@ void KWWinBtn::_PlaySound(Uint32 event)
     if (!KWGetSystemService(kSndEventServiceID, kSndEventServiceIID, system))
         return;
     cISndEventMessage* sound = nullptr;
-    const bool made = system->CreateEvent(1, kSndEventMessageIID, reinterpret_cast<void**>(&sound), soundId,
-                                          0, 0, 0);
+    const bool made = system->CreateEvent(1, kSndEventMessageIID, reinterpret_cast<void**>(&sound),
+                                          soundId, 0, 0, 0);
     if (made && sound)
         system->DispatchEvent(sound);
     if (sound)

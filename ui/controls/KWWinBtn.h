@@ -107,7 +107,10 @@ private:
     {
     public:
         explicit cBtnPart(KWWinBtn& btn) : mBtn(btn) {}
-        bool QueryInterface(Uint32 iid, void** out) override { return mBtn.QueryInterface(iid, out); }
+        bool QueryInterface(Uint32 iid, void** out) override
+        {
+            return mBtn.QueryInterface(iid, out);
+        }
         Uint32 AddRef() override { return mBtn.AddRef(); }
         Uint32 Release() override { return mBtn.Release(); }
 
@@ -135,7 +138,10 @@ private:
         bool GetFontID(Uint32& id) override { return mBtn.GetFontID(id); }
         bool SetColorRGB(Uint32 index, Uint32 rgb) override { return mBtn.SetColorRGB(index, rgb); }
         bool SetColor(Uint32 index, Uint32 native) override { return mBtn.SetColor(index, native); }
-        bool GetColorRGB(Uint32 index, Uint32& rgb) override { return mBtn.GetColorRGB(index, rgb); }
+        bool GetColorRGB(Uint32 index, Uint32& rgb) override
+        {
+            return mBtn.GetColorRGB(index, rgb);
+        }
         bool GetColor(Uint32 index, Uint32& native) override
         {
             return mBtn.GetColor(index, native);
@@ -168,7 +174,10 @@ private:
             return mBtn.GetTipColor(index, red, green, blue);
         }
         void Blink(Sint32 count, Uint32 periodMs) override { mBtn.Blink(count, periodMs); }
-        bool SetSound(Uint32 event, Uint32 soundId) override { return mBtn.SetSound(event, soundId); }
+        bool SetSound(Uint32 event, Uint32 soundId) override
+        {
+            return mBtn.SetSound(event, soundId);
+        }
         Uint32 GetSound(Uint32 event) override { return mBtn.GetSound(event); }
         void SetID(Uint32 id) override { mBtn.SetID(id); }
         Uint32 GetID() override { return mBtn.GetID(); }
@@ -189,6 +198,12 @@ private:
     // A check box without a picture draws a box of its own, with a tick while it is checked,
     // at the side its picture would take; the caption stands beside it.
     bool _HasTickBox() const { return mStyle == kKWWinBtnStyleRadioCheck && !mpImage; }
+    // A check box, or a switch without a picture, shows a tick while it is on.
+    bool _HasTick() const
+    {
+        return !mpImage && (mStyle == kKWWinBtnStyleRadioCheck || mStyle == kKWWinBtnStyleToggle);
+    }
+    void _DrawTick(const KWRect& box, Uint32 ink);
     KWRect _TickBoxRect(Sint64 width, Sint64 height) const;
     void _DrawTickBox(const KWRect& local);
     void _DrawCaption();

@@ -8,6 +8,7 @@
 #include "ui/window/KWWinDrawing.h"
 #include "ui/window/KWWinMsg.h"
 #include "util/cIKWString.h"
+#include "util/cPXString.h"
 
 #include <algorithm>
 #include <limits>
@@ -21,7 +22,7 @@ constexpr Sint64 kTextWrapLineHeights = 60;
 Sint32 TextClamp(Sint64 value)
 {
     return static_cast<Sint32>(std::clamp<Sint64>(value, std::numeric_limits<Sint32>::min(),
-                                                   std::numeric_limits<Sint32>::max()));
+                                                  std::numeric_limits<Sint32>::max()));
 }
 
 Uint32 TextWidthArg(Sint64 value)
@@ -248,13 +249,11 @@ bool KWWinText::OnDraw()
     }
     cIKWString& caption = GetCaption();
     cIKWBitmap* surface = GetDrawSurface();
-    const KWRect box{TextClamp(Sint64(mTextRect.left) + r.left),
-                     TextClamp(Sint64(mTextRect.top) + r.top),
-                     TextClamp(Sint64(mTextRect.right) + r.left),
-                     TextClamp(Sint64(mTextRect.bottom) + r.top)};
+    const KWRect box{
+        TextClamp(Sint64(mTextRect.left) + r.left), TextClamp(Sint64(mTextRect.top) + r.top),
+        TextClamp(Sint64(mTextRect.right) + r.left), TextClamp(Sint64(mTextRect.bottom) + r.top)};
     // A text box the gutters leave no room for draws nothing.
-    if (mpFont && caption.Strlen() != 0 && surface && box.right > box.left &&
-        box.bottom > box.top)
+    if (mpFont && caption.Strlen() != 0 && surface && box.right > box.left && box.bottom > box.top)
     {
         const bool own = (mTextFlags & kKWWinTextFlagFontColors) != 0;
         const Uint32 color = own ? 0x8000000 : MapColorValue(mTextColor);
@@ -262,8 +261,15 @@ bool KWWinText::OnDraw()
         // The font writes the surface's pixels itself, past the context's renderer.
         const cKWFontDrawScope external(context);
         mpFont->BeginDraw(surface);
-        mpFont->DrawTextInRect(surface, &box, caption.ToChar(), caption.Strlen(), mHorizontalAlign,
-                               color, back, nullptr, nullptr);
+        // A caption not marked wrapped, in a box of one line, stays on that line: too long,
+        // it is cut and ends in the truncation suffix rather than running on under itself.
+        cPXString line;
+        line.Copy(caption);
+        if (!(mTextFlags & kKWWinTextFlagWrapped))
+            KWWinCutToOneLine(*mpFont, line, box);
+        if (line.Strlen() != 0)
+            mpFont->DrawTextInRect(surface, &box, line.ToChar(), line.Strlen(), mHorizontalAlign,
+                                   color, back, nullptr, nullptr);
         mpFont->EndDraw(surface);
     }
     if ((mTextFlags & kKWWinTextFlagOutline) && context && local.right > 0 && local.bottom > 0)
@@ -320,7 +326,9 @@ void KWWinText::cTextPart::SetColorNative(Uint32 index, Uint32 native)
 
 bool KWWinText::cTextPart::GetColor(Uint32 index, Uint32& argb)
 {
-    const Uint32 stored = index == 0 ? mText.mTextColor : index == 1 ? mText.mBackColor : kKWColorUnset;
+    const Uint32 stored = index == 0   ? mText.mTextColor
+                          : index == 1 ? mText.mBackColor
+                                       : kKWColorUnset;
     if (stored == kKWColorUnset)
         return false;
     argb = stored;
@@ -425,8 +433,8 @@ void KWWinText::cTextPart::GetTextOffsets(Sint8& x, Sint8& y)
 
 void KWWinText::cTextPart::SetOutline(bool on, Uint32 color)
 {
-    mText.mTextFlags = on ? mText.mTextFlags | kKWWinTextFlagOutline
-                          : mText.mTextFlags & ~kKWWinTextFlagOutline;
+    mText.mTextFlags =
+        on ? mText.mTextFlags | kKWWinTextFlagOutline : mText.mTextFlags & ~kKWWinTextFlagOutline;
     mText.mOutlineColor = color;
 }
 

@@ -20,7 +20,9 @@
 #include "util/PXNumbers.h"
 #include "util/cPXString.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace
 {
@@ -83,6 +85,21 @@ bool _CoordinatesWithin(const char* text)
         }
     }
     return true;
+}
+
+// The window's children, in their order.
+std::vector<cIKWWin*> LayoutChildrenOf(cIKWWin* window)
+{
+    std::vector<cIKWWin*> children;
+    window->EnumChildren(
+        kKWWinIID,
+        [](cIKWWin*, Uint32, void* child, void* context)
+        {
+            static_cast<std::vector<cIKWWin*>*>(context)->push_back(static_cast<cIKWWin*>(child));
+            return true;
+        },
+        &children);
+    return children;
 }
 
 // The last entry of the id, or null.
@@ -172,15 +189,21 @@ cIKWWin* cKWWinLayoutService::CreateWindowFromLayout(const cKWPersistResourceKey
     // width and height: 1024 by 768 is 0x10240768.
     cKWPersistResourceManagerPtr manager;
     cIKWWinMgr* windows = KWGetCachedWinManager();
-    if (cIKWWin* root = windows ? windows->GetMainWindow() : nullptr; manager && root)
+    cIKWWin* root = windows ? windows->GetMainWindow() : nullptr;
+    bool drawnForThisScreen = false;
+    if (manager && root)
     {
         cPXString group;
         group.Sprintf("0x%.4u%.4u", static_cast<Uint32>(root->GetWidth()),
                       static_cast<Uint32>(root->GetHeight()));
         layout.group = PXHexToUint32(group.ToChar());
-        if (!manager->DoesRecordExist(layout))
+        drawnForThisScreen = manager->DoesRecordExist(layout);
+        if (!drawnForThisScreen)
             layout.group = key.group;
     }
+    // The windows the layout adds go under the parent, or under main without one.
+    cIKWWin* host = parent ? parent : root;
+    const std::vector<cIKWWin*> before = host ? LayoutChildrenOf(host) : std::vector<cIKWWin*>();
     SetParentWindow(parent);
     cKWRefPtr<cIKWWinLayoutDocument> document;
     document.Attach(ParseLayoutResource(layout));
@@ -195,11 +218,19 @@ cIKWWin* cKWWinLayoutService::CreateWindowFromLayout(const cKWPersistResourceKey
         if (window)
             window->AddRef();
     }
-    // Each window stays with its parent. Layouts are drawn for one screen: on a smaller one the
-    // window moves inside its parent, where the player can reach it.
     document->SetOwnsWindows(false);
-    if (window && parent && window->GetParent() == parent)
-        KWWinKeepInsideParent(window);
+    // Each window stays with its parent. Layouts are drawn for one screen: on a larger one each
+    // window the layout puts on the screen stands in its middle, on a smaller one it moves
+    // inside, where the player can reach it.
+    if (host)
+        for (cIKWWin* added : LayoutChildrenOf(host))
+            if (std::find(before.begin(), before.end(), added) == before.end())
+            {
+                if (!drawnForThisScreen && KWWinIsScreen(host))
+                    KWWinPlaceOnScreen(added);
+                else
+                    KWWinKeepInsideParent(added);
+            }
     return window;
 }
 

@@ -217,9 +217,8 @@ Uint32 KWWin::SetFlag(Uint32 mask, bool on)
 
 void KWWin::_PassFocusOn()
 {
-    if (mpWinMgr && mpWinMgr->GetFocus() == this && mpNotifyTarget &&
-        mpWinMgr->IsWindow(mpNotifyTarget))
-        mpWinMgr->SetFocus(mpNotifyTarget);
+    if (mpWinMgr && mpWinMgr->IsWindow(this))
+        mpWinMgr->PassFocusOn(this);
 }
 
 void KWWin::Show()

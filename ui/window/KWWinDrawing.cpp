@@ -1,7 +1,11 @@
 #include "ui/window/KWWinDrawing.h"
 
+#include "framework/KWServiceLookups.h"
 #include "gfx/2d/cIKW2DDrawContext.h"
+#include "ui/builder/cIKWWinBuilder.h"
+#include "ui/fonts/cIKWFont.h"
 #include "util/KWRect.h"
+#include "util/cPXString.h"
 
 #include <algorithm>
 #include <limits>
@@ -140,4 +144,18 @@ cKWFontDrawScope::~cKWFontDrawScope()
         return;
     mpContext->EndExternal();
     mpContext->SetOrigin({float(mOriginX), float(mOriginY)});
+}
+
+bool KWWinCutToOneLine(cIKWFont& font, cIKWString& text, const KWRect& box)
+{
+    const Sint64 lineHeight = font.GetLineHeight();
+    if (lineHeight <= 0 || Sint64(box.bottom) - box.top >= 2 * lineHeight ||
+        Sint64(font.GetTextWidth(text.ToChar(), text.Strlen())) <= Sint64(box.right) - box.left)
+        return false;
+    cPXString suffix("...");
+    if (cIKWWinBuilder* builder = KWGetCachedWindowBuilder())
+        if (const cIKWString* given = builder->GetText(kKWWinTruncationSuffixText))
+            suffix.Copy(*given);
+    font.EllipsizeText(text, suffix, box, false);
+    return true;
 }

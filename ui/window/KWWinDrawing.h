@@ -4,7 +4,17 @@
 
 class cIKW2DDrawContext;
 class cIKWBitmap;
+class cIKWFont;
+class cIKWString;
 struct KWRect;
+
+// The window builder's text that ends a line cut to its box.
+constexpr Uint32 kKWWinTruncationSuffixText = 0x5377be31;
+
+// A line of text in a box of one line (lower than two of the font's lines) that is too wide for
+// it is cut and ends in the window builder's truncation suffix, so that it neither runs on under
+// itself nor out of its box; a taller box keeps the whole text. True when the text was cut.
+bool KWWinCutToOneLine(cIKWFont& font, cIKWString& text, const KWRect& box);
 
 // Draws the part of the image made of three by three cells the size of cornerCell, from
 // cornerCell's corner, over dest: the corner cells unscaled in dest's corners, the edge cells

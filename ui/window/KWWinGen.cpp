@@ -34,7 +34,7 @@ constexpr Uint32 kGenCloseAltID = 0x42b7c356;
 Sint32 GenClamp(Sint64 value)
 {
     return static_cast<Sint32>(std::clamp<Sint64>(value, std::numeric_limits<Sint32>::min(),
-                                                   std::numeric_limits<Sint32>::max()));
+                                                  std::numeric_limits<Sint32>::max()));
 }
 
 template <typename T>
@@ -180,9 +180,9 @@ bool KWWinGen::_CreateTitleBar()
     mpTitleBar = static_cast<cIKWWin*>(bar.get());
     mpTitle = bar.get();
     // The title bar takes the button bits over.
-    for (Uint32 mask : {kKWWinGenFlagCloseVisible, kKWWinGenFlagGoBackVisible,
-                        kKWWinGenFlagMinMaxVisible, kKWWinGenFlagCloseDisabled,
-                        kKWWinGenFlagGoBackDisabled, kKWWinGenFlagMinMaxDisabled})
+    for (Uint32 mask :
+         {kKWWinGenFlagCloseVisible, kKWWinGenFlagGoBackVisible, kKWWinGenFlagMinMaxVisible,
+          kKWWinGenFlagCloseDisabled, kKWWinGenFlagGoBackDisabled, kKWWinGenFlagMinMaxDisabled})
         mPart.SetGenFlag(mask, (mGenFlags & mask) != 0);
     cIKWWinFlatRect* flat = bar->GetFlatRectInterface();
     flat->SetStyle(0xf);
@@ -267,8 +267,7 @@ bool KWWinGen::ContainsPoint(Sint32 x, Sint32 y)
     if (mpHandler)
     {
         Uint8 answer = 0;
-        const std::uintptr_t packed =
-            (std::uintptr_t(Uint32(x) << 16)) | (Uint32(y) & 0xffff);
+        const std::uintptr_t packed = (std::uintptr_t(Uint32(x) << 16)) | (Uint32(y) & 0xffff);
         if (_SendHandler(kKWWinGenMsgHitTest, packed, GenWord(&answer)))
             return answer != 0;
     }
@@ -298,12 +297,11 @@ bool KWWinGen::OnNotification(Uint32 code, Uint32 senderId)
 
 bool KWWinGen::Close(Uint32 id)
 {
+    // A modal window ends its run with the id, and goes as well: a caller that only waited for
+    // the run would leave it standing where no click reaches it any more.
     if (GetFlag(kKWWinFlagModal))
-    {
         if (cIKWWinMgr* manager = GetWinMgr())
             manager->EndModal(this, static_cast<Sint32>(id));
-        return true;
-    }
     PostWinMsg(GetParent(), {kKWWinMsgDestroyWindow, GenWord(static_cast<cIKWWin*>(this)), 0, 0});
     return true;
 }
@@ -472,7 +470,7 @@ bool KWWinGen::cGenPart::AddFlatRect(Uint32 id, Uint8 style, Uint8 edges, const 
 bool KWWinGen::cGenPart::AddDivider(Uint32 id, Sint32 y)
 {
     const Sint64 left = (mGen.mGenFlags & kKWWinGenFlagSideBar) ? Sint64(mGen.mGutterX) + 7
-                                                                 : Sint64(mGen.mGutterX) - 1;
+                                                                : Sint64(mGen.mGutterX) - 1;
     return AddFlatRect(id, 3, 0xe,
                        {GenClamp(left), y, GenClamp(Sint64(mGen.GetWidth()) - mGen.mGutterX),
                         GenClamp(Sint64(y) + 8)});
@@ -483,8 +481,9 @@ bool KWWinGen::CreateSideBar()
     if (GetChildByID(kKWWinGenSideBarID))
         return true;
     const Sint64 top = mpTitleBar ? Sint64(mpTitleBar->GetBottom()) - 1 : mGutterY;
-    mPart.AddFlatRect(kKWWinGenSideBarID, 4, 0xd,
-                      {mGutterX, GenClamp(top), mGutterX + 8, GenClamp(Sint64(GetHeight()) - mGutterY)});
+    mPart.AddFlatRect(
+        kKWWinGenSideBarID, 4, 0xd,
+        {mGutterX, GenClamp(top), mGutterX + 8, GenClamp(Sint64(GetHeight()) - mGutterY)});
     for (cIKWWin* child : {GetChildByID(kKWWinGenSideBarID), mpTitleBar.get()})
         if (child)
         {
@@ -597,15 +596,46 @@ bool KWWinGen::OnMouseMove(Sint32 x, Sint32 y, Uint32)
     Sint64 ax = mAnchorX, ay = mAnchorY;
     switch (mDragMode)
     {
-    case 1: l += dx; r += dx; t += dy; b += dy; break;
-    case 2: l += dx; break;
-    case 3: r += dx; ax += dx; break;
-    case 4: t += dy; break;
-    case 5: b += dy; ay += dy; break;
-    case 6: l += dx; t += dy; break;
-    case 7: t += dy; r += dx; ax += dx; break;
-    case 8: l += dx; b += dy; ay += dy; break;
-    case 9: r += dx; b += dy; ax += dx; ay += dy; break;
+        case 1:
+            l += dx;
+            r += dx;
+            t += dy;
+            b += dy;
+            break;
+        case 2:
+            l += dx;
+            break;
+        case 3:
+            r += dx;
+            ax += dx;
+            break;
+        case 4:
+            t += dy;
+            break;
+        case 5:
+            b += dy;
+            ay += dy;
+            break;
+        case 6:
+            l += dx;
+            t += dy;
+            break;
+        case 7:
+            t += dy;
+            r += dx;
+            ax += dx;
+            break;
+        case 8:
+            l += dx;
+            b += dy;
+            ay += dy;
+            break;
+        case 9:
+            r += dx;
+            b += dy;
+            ax += dx;
+            ay += dy;
+            break;
     }
     mAnchorX = GenClamp(ax);
     mAnchorY = GenClamp(ay);
@@ -685,8 +715,7 @@ bool KWWinGen::OnDraw()
                     KWDrawImageNineGrid(context, mpImage.get(), &corner, &r, true);
                 }
                 else
-                    context->DrawBitmap(mpImage.get(), source,
-                                        {0, 0, GenClamp(sw), GenClamp(sh)});
+                    context->DrawBitmap(mpImage.get(), source, {0, 0, GenClamp(sw), GenClamp(sh)});
             }
             if (outline)
                 KWDrawFrame3D(context, &r, 0xffffffff, 0xff000000);

@@ -14,9 +14,28 @@ bool KWWinKeepInsideParent(cIKWWin* window);
 constexpr Sint32 kKWWinLayoutScreenWidth = 640;
 constexpr Sint32 kKWWinLayoutScreenHeight = 480;
 
-// Moves the window so that its layout, drawn for a 640 x 480 screen, stands in the middle of a
-// larger parent, as on a screen of its own: by half of what the parent has to spare each way.
-// A window that covers its whole parent (a dialog sized to its screen) moves its children
-// instead. Nothing moves in a parent of 640 x 480 or less. The window then keeps inside its
-// parent. True when anything moved.
-bool KWWinCentreLayoutScreen(cIKWWin* window);
+// Whether the window stands for the whole screen: the root of its tree, or a window that covers
+// the root's whole area (a screen such as the city view, or a dialog sized to its screen).
+bool KWWinIsScreen(cIKWWin* window);
+
+// The window, or its ancestor, that stands on a screen without being one (a panel or dialog of
+// it); null when there is none.
+cIKWWin* KWWinTopWindowOf(cIKWWin* window);
+
+// Whether the window's area on the screen holds the middle of the other's.
+bool KWWinCoversMiddleOf(cIKWWin* window, cIKWWin* other);
+
+// Places a window made from a layout on its parent: on a screen larger than the 640 x 480 the
+// layout was drawn for, it stands as in the middle of a screen of its own (moved by half of
+// what the screen has to spare each way); then it keeps inside its parent, and a window larger
+// than its parent stands at the top left. A window made by code at a place of the small screen,
+// and not yet on one, is given the screen it is to stand on. True when it moved.
+bool KWWinPlaceOnScreen(cIKWWin* window, cIKWWin* screen = nullptr);
+
+// Moves the window beside the opener, to its right, else to its left, else below or above it,
+// the first side where it fits whole on the screen; where none is wide enough it stays. Then it
+// keeps inside its parent. True when it moved.
+bool KWWinPlaceBeside(cIKWWin* window, cIKWWin* opener);
+
+// The window takes its parent's whole area; its children stay where they stand on the screen.
+void KWWinCoverParent(cIKWWin* window);

@@ -120,4 +120,12 @@ public:
     virtual void StoreModalResult(cIKWWin* key, Sint32 result) = 0;
     virtual Sint32 RunModalLoop(cIKWWin* key, cKWFrameWork* idle, Sint32 defaultResult,
                                 Sint32 quitResult) = 0;
+    // The window the keys go back to when the window that holds them is hidden, disabled,
+    // destroyed or leaves the tree and its notify target cannot take them (the city view in a
+    // city); null for none. Kept without a reference and forgotten when the window goes.
+    virtual void SetFocusHome(cIKWWin* window) = 0;
+    virtual cIKWWin* GetFocusHome() = 0;
+    // The window can no longer hold the keys (it is hidden or disabled): the focus held by it or
+    // a descendant goes on as when it leaves the tree.
+    virtual void PassFocusOn(cIKWWin* window) = 0;
 };

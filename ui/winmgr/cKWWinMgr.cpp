@@ -172,8 +172,8 @@ bool cKWWinMgr::Shutdown()
     if (!mbInitialized)
         return true;
     mbInitialized = false;
-    const cKWRefPtr<cIKWWin> capture(mpCapture), focus(mpFocus), modal(mpModal),
-        hover(mpHover), main(mpMain);
+    const cKWRefPtr<cIKWWin> capture(mpCapture), focus(mpFocus), modal(mpModal), hover(mpHover),
+        main(mpMain);
     mpCapture.Reset();
     mpModal.Reset();
     mpHover.Reset();
@@ -253,8 +253,8 @@ bool cKWWinMgr::PostMouseEvent(Uint32 type, Sint32 x, Sint32 y, Uint32 flags)
     return PostInputEvent(type, flags, packed);
 }
 
-bool cKWWinMgr::SendWinMsg(cIKWWin* window, Uint32 type, std::uintptr_t word1,
-                           std::uintptr_t word2, std::uintptr_t word3)
+bool cKWWinMgr::SendWinMsg(cIKWWin* window, Uint32 type, std::uintptr_t word1, std::uintptr_t word2,
+                           std::uintptr_t word3)
 {
     return SendWinMsgRecord(window, {type, word1, word2, word3});
 }
@@ -264,8 +264,8 @@ bool cKWWinMgr::SendWinMsgRecord(cIKWWin* window, const KWWinMsg& msg)
     return IsWindow(window) && window->DoWinMsg(msg);
 }
 
-void cKWWinMgr::PostWinMsg(cIKWWin* window, Uint32 type, std::uintptr_t word1,
-                           std::uintptr_t word2, std::uintptr_t word3)
+void cKWWinMgr::PostWinMsg(cIKWWin* window, Uint32 type, std::uintptr_t word1, std::uintptr_t word2,
+                           std::uintptr_t word3)
 {
     PostWinMsgRecord(window, {type, word1, word2, word3});
 }
@@ -408,8 +408,8 @@ bool cKWWinMgr::FilterInput(const KWWinMsg& msg)
 
 void cKWWinMgr::AddInputFilter(cIKWWinMsgFilter* filter)
 {
-    if (filter && std::find(mInputFilters.begin(), mInputFilters.end(), filter) ==
-                      mInputFilters.end())
+    if (filter &&
+        std::find(mInputFilters.begin(), mInputFilters.end(), filter) == mInputFilters.end())
         mInputFilters.emplace_back(filter);
 }
 
@@ -444,6 +444,8 @@ bool cKWWinMgr::UnregisterWindow(cIKWWin* window)
     std::erase(mPendingDestroys, window);
     std::erase(mDeferredDraws, window);
     mModalResults.erase(window);
+    if (mpFocusHome == window)
+        mpFocusHome = nullptr;
     return true;
 }
 
@@ -459,24 +461,59 @@ bool cKWWinMgr::_IsOrInside(cIKWWin* window, cIKWWin* ancestor)
 
 void cKWWinMgr::_HandFocusOn(cIKWWin* window)
 {
-    // The focus stays on no window outside the tree: a notify target that leaves with the
-    // window, or stands outside the tree already, hands it to main. The target is a plain
-    // pointer, which may name a window destroyed already: it is looked up before it is asked.
-    cIKWWin* next = window->GetNotifyTarget();
-    if (!next || !_CanHoldFocus(next) || _IsOrInside(next, window) || !mpMain ||
-        !_IsOrInside(next, mpMain.get()))
-        next = mpMain.get();
-    SetFocus(next);
-    if (mpFocus && _IsOrInside(mpFocus.get(), window))
-        SetFocus(mpMain.get());
-    if (mpFocus && _IsOrInside(mpFocus.get(), window))
+    // The notify target is a plain pointer, which may name a window destroyed already: it is
+    // looked up before it is asked. While a modal window runs, the keys stay inside it. Main
+    // is the last: keys that reach it reach no screen.
+    cIKWWin* target = window ? window->GetNotifyTarget() : nullptr;
+    if (!IsWindow(target) || target == mpMain.get())
+        target = nullptr;
+    cIKWWin* modal = _CanTakeKeys(mpModal.get(), window) ? mpModal.get() : nullptr;
+    for (cIKWWin* next : {target, modal, GetFocusHome(), mpMain.get()})
+        if (next && _CanTakeKeys(next, window) && (!modal || _IsOrInside(next, modal)) &&
+            SetFocus(next) == next)
+            return;
+    if (mpFocus && (!window || _IsOrInside(mpFocus.get(), window)))
         SetFocus(nullptr);
+}
+
+cIKWWin* cKWWinMgr::_OpenerOf(cIKWWin* window, cIKWWin* previousModal, cIKWWin* focus)
+{
+    // The dialog whose run goes on, else the window the player pressed, else the one with the
+    // keys; a screen opens nothing beside itself.
+    cIKWWin* hover = IsWindow(mpHover.get()) ? mpHover.get() : nullptr;
+    for (cIKWWin* from : {previousModal, hover, focus})
+    {
+        cIKWWin* top = IsWindow(from) ? KWWinTopWindowOf(from) : nullptr;
+        if (top && !_IsOrInside(top, window) && !window->IsDescendantOf(top) && top->IsVisible())
+            return top;
+    }
+    return nullptr;
 }
 
 bool cKWWinMgr::_CanHoldFocus(cIKWWin* window)
 {
-    return IsWindow(window) && window->GetFlag(kKWWinFlagInitialized) &&
-           !IsDestroyPending(window);
+    return IsWindow(window) && window->GetFlag(kKWWinFlagInitialized) && !IsDestroyPending(window);
+}
+
+bool cKWWinMgr::_CanTakeKeys(cIKWWin* window, cIKWWin* leaving)
+{
+    if (!_CanHoldFocus(window) || !window->GetFlag(kKWWinFlagAcceptFocus) ||
+        (leaving && _IsOrInside(window, leaving)))
+        return false;
+    if (window == mpMain.get())
+        return true;
+    if (!mpMain || !window->IsDescendantOf(mpMain.get()))
+        return false;
+    for (cIKWWin* at = window; at && at != mpMain.get(); at = at->GetParent())
+        if (!at->IsVisible() || !at->IsEnabled())
+            return false;
+    return true;
+}
+
+void cKWWinMgr::PassFocusOn(cIKWWin* window)
+{
+    if (window && IsWindow(mpFocus.get()) && _IsOrInside(mpFocus.get(), window))
+        _HandFocusOn(window);
 }
 
 void cKWWinMgr::WindowRemoved(cIKWWin* window)
@@ -486,12 +523,9 @@ void cKWWinMgr::WindowRemoved(cIKWWin* window)
     if (IsWindow(mpCapture.get()) && _IsOrInside(mpCapture.get(), window))
         ReleaseCapture(mpCapture.get());
     if (IsWindow(mpFocus.get()))
-    {
-        if (_IsOrInside(mpFocus.get(), window))
-            _HandFocusOn(window);
-    }
+        PassFocusOn(window);
     else
-        SetFocus(mpMain.get());
+        _HandFocusOn(nullptr);
     if (mpHover && (!IsWindow(mpHover.get()) || _IsOrInside(mpHover.get(), window)))
         mpHover.Reset();
 }
@@ -694,8 +728,14 @@ Sint32 cKWWinMgr::DoModal(cIKWWin* window)
         server->Send(&end);
         return result;
     }
-    // A window adopted for its run stands where the player can reach it.
-    if (!parent)
+    // A dialog opened from another that would hide it stands beside it, where there is room;
+    // a pop-up, which holds the mouse as its run starts, stays at its pointer. Else a window the
+    // run adopts stands where the player can reach it.
+    if (cIKWWin* opener = _OpenerOf(window, previousModal.get(), rememberedFocus.get());
+        opener && mpCapture.get() != window && KWWinIsScreen(window->GetParent()) &&
+        KWWinCoversMiddleOf(window, opener))
+        KWWinPlaceBeside(window, opener);
+    else if (!parent)
         KWWinKeepInsideParent(window);
     SetFocus(window);
     if (mpCapture.get() != window)
@@ -720,13 +760,14 @@ Sint32 cKWWinMgr::DoModal(cIKWWin* window)
     if (!parented)
         if (cIKWWin* owner = window->GetParent())
             owner->RemoveChild(window);
-    if (IsWindow(rememberedFocus.get()) && !_IsOrInside(rememberedFocus.get(), window))
+    // The keys go back to the window that had them, when it can still take them, else to the
+    // window whose run goes on; main counts as none, as keys that reach it reach no screen.
+    if (rememberedFocus.get() != mpMain.get() && _CanTakeKeys(rememberedFocus.get(), window))
         SetFocus(rememberedFocus.get());
-    else if (IsWindow(mpModal.get()) && !_IsOrInside(mpModal.get(), window))
+    else if (_CanTakeKeys(mpModal.get(), window))
         SetFocus(mpModal.get());
-    // A window that took the focus as it was built remembers itself: the keys then go on as
-    // when it leaves the tree, not to no window at all.
-    if (IsWindow(mpFocus.get()) && _IsOrInside(mpFocus.get(), window))
+    else if (!mpFocus || mpFocus.get() == mpMain.get() || !IsWindow(mpFocus.get()) ||
+             _IsOrInside(mpFocus.get(), window))
         _HandFocusOn(window);
     if (mpFrameWork)
         mpFrameWork->IdlePass();

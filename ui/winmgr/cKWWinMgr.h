@@ -1,9 +1,9 @@
 #pragma once
 
 #include "framework/cKWSystemService.h"
+#include "ui/window/KWWinMsg.h"
 #include "ui/winmgr/cIKWWinMgr.h"
 #include "ui/winmgr/cKWKeyboardState.h"
-#include "ui/window/KWWinMsg.h"
 #include "util/cKWRefPtr.h"
 #include "util/cPXCriticalSection.h"
 
@@ -98,6 +98,9 @@ public:
     Sint32 EndDispatch() override;
     bool FilterInput(const KWWinMsg& msg) override;
     void StoreModalResult(cIKWWin* key, Sint32 result) override;
+    void SetFocusHome(cIKWWin* window) override { mpFocusHome = window; }
+    cIKWWin* GetFocusHome() override { return IsWindow(mpFocusHome) ? mpFocusHome : nullptr; }
+    void PassFocusOn(cIKWWin* window) override;
 
     // The result stored for a modal window, taken out; false when none is stored.
     bool TakeModalResult(cIKWWin* key, Sint32& out);
@@ -121,10 +124,16 @@ protected:
     // stopAt when it is met.
     bool _OfferUp(cIKWWin* target, const KWWinMsg& msg, cIKWWin* stopAt);
     bool _IsOrInside(cIKWWin* window, cIKWWin* ancestor);
-    // Moves the focus out of the window to its notify target, else to main, else to none.
+    // Moves the focus out of the window to the first that can take the keys of its notify
+    // target, the focus home and main, else to none.
     void _HandFocusOn(cIKWWin* window);
+    // The window a modal window is opened from, when it is not the screen itself.
+    cIKWWin* _OpenerOf(cIKWWin* window, cIKWWin* previousModal, cIKWWin* focus);
     // Registered, initialised and not waiting for its destruction.
     bool _CanHoldFocus(cIKWWin* window);
+    // Whether keys given to the window reach a player: it can hold the focus, takes it, lies
+    // outside the window that leaves (when one does) and is shown and enabled up to main.
+    bool _CanTakeKeys(cIKWWin* window, cIKWWin* leaving);
 
     bool mbInitialized = false;
     cPXCriticalSection mQueueLock;
@@ -134,6 +143,7 @@ protected:
     cKWRefPtr<cIKWWin> mpModal;
     cKWRefPtr<cIKWWin> mpHover;
     cKWRefPtr<cIKWWin> mpMain;
+    cIKWWin* mpFocusHome = nullptr;
     std::unordered_set<cIKWWin*, sWindowHash> mWindows;
     cKWFrameWork* mpFrameWork = nullptr;
     cKWKeyboardState mKeyboardState;

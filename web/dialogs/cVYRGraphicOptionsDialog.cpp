@@ -10,6 +10,7 @@
 #include "framework/KWSystemServices.h"
 #include "framework/cIKWMessageServer.h"
 #include "framework/cKWMessage.h"
+#include "platform/PXPlatformDisplay.h"
 #include "resdb/cKWPersistResourceKey.h"
 #include "ui/controls/KWWinByID.h"
 #include "ui/controls/cIKWWinBtn.h"
@@ -18,6 +19,7 @@
 #include "ui/window/KWWinMsg.h"
 #include "ui/window/cIKWWin.h"
 #include "ui/winmgr/cIKWWinMgr.h"
+#include "util/cPXString.h"
 #include "web/dialogs/VYRModalDialogs.h"
 
 #include <algorithm>
@@ -49,21 +51,27 @@ struct sGraphicScreenSize
     Uint32 width;
     Uint32 height;
 };
-constexpr sGraphicScreenSize kGraphicScreenSizes[4] = {{800, 600}, {1024, 768}, {1280, 1024}, {1600, 1200}};
+constexpr sGraphicScreenSize kGraphicScreenSizes[4] = {
+    {800, 600}, {1024, 768}, {1280, 1024}, {1600, 1200}};
+// The buttons of the sizes, the table's then the desktop's.
+constexpr Uint32 kGraphicScreenSizeButtons[5] = {
+    kVYRGraphicScreenSizeIDs[0], kVYRGraphicScreenSizeIDs[1], kVYRGraphicScreenSizeIDs[2],
+    kVYRGraphicScreenSizeIDs[3], kVYRGraphicDesktopSizeID};
 
 // The buttons of which the dialog keeps one on.
 constexpr std::span<const Uint32> kGraphicButtonGroups[] = {
-    kVYRGraphicVisualEffectsIDs, kVYRGraphicCarsPellsIDs,     kVYRGraphicShadowsIDs,
-    kVYRGraphicTextureQualityIDs, kVYRGraphicDetailIDs,       kVYRGraphicLoadSpeedIDs,
-    kVYRGraphicScreenSizeIDs,
+    kVYRGraphicVisualEffectsIDs,  kVYRGraphicCarsPellsIDs, kVYRGraphicShadowsIDs,
+    kVYRGraphicTextureQualityIDs, kVYRGraphicDetailIDs,    kVYRGraphicLoadSpeedIDs,
+    kGraphicScreenSizeButtons,
 };
 constexpr Uint32 kGraphicRendererIDs[2] = {kVYRGraphicHardwareID, kVYRGraphicSoftwareID};
 constexpr Uint32 kGraphicDepthIDs[2] = {kVYRGraphicDepth16ID, kVYRGraphicDepth32ID};
 constexpr Uint32 kGraphicCheckBoxIDs[] = {kVYRGraphicAtmosphereID, kVYRGraphicWaterID,
-                                   kVYRGraphicTranslucentID, kVYRGraphicCursorID,
-                                   kVYRGraphicVariableSpeedID};
+                                          kVYRGraphicTranslucentID, kVYRGraphicCursorID,
+                                          kVYRGraphicVariableSpeedID};
 constexpr Uint32 kGraphicCommandIDs[] = {kVYRGraphicOptionsAcceptID, kVYRGraphicOptionsConfirmedID,
-                                  kVYRGraphicOptionsRecommendedID, kVYRGraphicOptionsCloseID};
+                                         kVYRGraphicOptionsRecommendedID,
+                                         kVYRGraphicOptionsCloseID};
 
 // Every control the dialog answers: the option buttons, then the commands.
 std::vector<Uint32> GraphicDialogControls()
@@ -90,8 +98,8 @@ std::span<const Uint32> GraphicGroupOf(Uint32 id)
     for (std::span<const Uint32> group : kGraphicButtonGroups)
         if (std::find(group.begin(), group.end(), id) != group.end())
             return group;
-    for (std::span<const Uint32> pair : {std::span<const Uint32>(kGraphicRendererIDs),
-                                         std::span<const Uint32>(kGraphicDepthIDs)})
+    for (std::span<const Uint32> pair :
+         {std::span<const Uint32>(kGraphicRendererIDs), std::span<const Uint32>(kGraphicDepthIDs)})
         if (std::find(pair.begin(), pair.end(), id) != pair.end())
             return pair;
     return {};
@@ -156,26 +164,23 @@ bool cVYRGraphicOptionsDialog::Open(Uint32 kind)
 {
     if (sGraphicOptionsOpen)
         return false;
-    const auto row = std::find_if(std::begin(kGraphicDialogKinds), std::end(kGraphicDialogKinds),
-                                  [kind](const sGraphicDialogKind& entry)
-                                  { return entry.kind == kind; });
+    const auto row =
+        std::find_if(std::begin(kGraphicDialogKinds), std::end(kGraphicDialogKinds),
+                     [kind](const sGraphicDialogKind& entry) { return entry.kind == kind; });
     if (row == std::end(kGraphicDialogKinds))
         return false;
     mpWindow.Reset();
-    if (!LoadWindowFromLayout(cKWPersistResourceKey(0, kVYRDialogLayoutGroup, row->layout),
-                              nullptr, row->window, kKWWinGenIID, mpWindow.AsPPVoid()) ||
+    if (!LoadWindowFromLayout(cKWPersistResourceKey(0, kVYRDialogLayoutGroup, row->layout), nullptr,
+                              row->window, kKWWinGenIID, mpWindow.AsPPVoid()) ||
         !mpWindow || !mpWindow->GetWindow())
     {
         mpWindow.Reset();
         return false;
     }
     cIKWWin* window = mpWindow->GetWindow();
-    // The dialog covers its parent, and its panels stand where the layout put them.
-    cIKWWin* parent = window->GetParent();
-    window->SetWidth(parent ? parent->GetWidth() : 640);
-    window->SetHeight(parent ? parent->GetHeight() : 480);
-    // Its panels, drawn for the smallest screen, stand in the middle of a larger one.
-    KWWinCentreLayoutScreen(window);
+    // The dialog covers its parent, and its panels stay where the layout put them.
+    KWWinCoverParent(window);
+    _OfferDesktopSize(window);
     if (!mpPreferences)
         if (cIVYRApp* app = VYRGetCachedApp())
             mpPreferences = app->GetPreferences();
@@ -190,6 +195,45 @@ bool cVYRGraphicOptionsDialog::Open(Uint32 kind)
     if (cIKWWin* panel = window->FindWindowByID(kVYRGraphicOptionsMainPanelID))
         panel->SetFlag(kKWWinFlagVisible, true);
     return true;
+}
+
+void cVYRGraphicOptionsDialog::_OfferDesktopSize(cIKWWin* window)
+{
+    // The desktop's own size is offered beside the table's when it is none of them.
+    sPXDisplaySettings desktop;
+    mDesktopWidth = mDesktopHeight = 0;
+    if (PXGetDesktopDisplaySettings(desktop) && desktop.width > 0 && desktop.height > 0 &&
+        std::none_of(std::begin(kGraphicScreenSizes), std::end(kGraphicScreenSizes),
+                     [&desktop](const sGraphicScreenSize& size)
+                     { return size.width == desktop.width && size.height == desktop.height; }))
+    {
+        mDesktopWidth = desktop.width;
+        mDesktopHeight = desktop.height;
+    }
+    cKWRefPtr<cIKWWinBtn> button;
+    if (!window->FindWindowByIDAs(kVYRGraphicDesktopSizeID, kKWWinBtnIID, button.AsPPVoid()) ||
+        !button)
+        return;
+    if (mDesktopWidth != 0)
+    {
+        cPXString caption;
+        caption.Sprintf("%u x %u", mDesktopWidth, mDesktopHeight);
+        button->SetCaption(caption);
+    }
+    button->GetWindow()->SetFlag(kKWWinFlagVisible, mDesktopWidth != 0);
+}
+
+bool cVYRGraphicOptionsDialog::_ScreenSizeOf(Uint32 index, Uint32& width, Uint32& height) const
+{
+    if (index < std::size(kGraphicScreenSizes))
+    {
+        width = kGraphicScreenSizes[index].width;
+        height = kGraphicScreenSizes[index].height;
+        return true;
+    }
+    width = mDesktopWidth;
+    height = mDesktopHeight;
+    return index == std::size(kGraphicScreenSizes) && width != 0;
 }
 
 void cVYRGraphicOptionsDialog::RunModal()
@@ -277,14 +321,16 @@ void cVYRGraphicOptionsDialog::UpdateControls()
             mRendererAtOpening = renderer;
     }
     SetGraphicLevelRowStrict(window, kVYRGraphicLoadSpeedIDs, block.GetOption(kBuildingLoadSpeed));
-    SetGraphicLevelRowStrict(window, kVYRGraphicTextureQualityIDs, block.GetOption(kTextureQuality));
+    SetGraphicLevelRowStrict(window, kVYRGraphicTextureQualityIDs,
+                             block.GetOption(kTextureQuality));
     Uint16 size = 0;
-    for (Uint16 i = 0; i < std::size(kGraphicScreenSizes); ++i)
-        if (block.GetScreenWidth() == kGraphicScreenSizes[i].width &&
-            block.GetScreenHeight() == kGraphicScreenSizes[i].height)
+    for (Uint16 i = 0; i < std::size(kGraphicScreenSizeButtons); ++i)
+        if (Uint32 width = 0, height = 0; _ScreenSizeOf(i, width, height) &&
+                                          block.GetScreenWidth() == width &&
+                                          block.GetScreenHeight() == height)
             size = Uint16(i + 1);
-    for (Uint32 i = 0; i < std::size(kGraphicScreenSizes); ++i)
-        SetGraphicButton(window, kVYRGraphicScreenSizeIDs[i], size == i + 1);
+    for (Uint32 i = 0; i < std::size(kGraphicScreenSizeButtons); ++i)
+        SetGraphicButton(window, kGraphicScreenSizeButtons[i], size == i + 1);
     if (mbFirstRefresh)
         mScreenSizeAtOpening = size == 0 ? 0 : Uint16(size - 1);
     const Uint32 depth = block.GetColourDepth();
@@ -365,11 +411,12 @@ void cVYRGraphicOptionsDialog::ApplyControls()
     }
     block.SetOption(kVariableSpeedAutomata,
                     KWWinGetChildToggleByID(window, kVYRGraphicVariableSpeedID));
-    for (Uint32 i = 0; i < std::size(kGraphicScreenSizes); ++i)
-        if (IsGraphicButtonOn(window, kVYRGraphicScreenSizeIDs[i]))
+    for (Uint16 i = 0; i < std::size(kGraphicScreenSizeButtons); ++i)
+        if (Uint32 width = 0, height = 0; IsGraphicButtonOn(window, kGraphicScreenSizeButtons[i]) &&
+                                          _ScreenSizeOf(i, width, height))
         {
-            block.SetScreenWidth(kGraphicScreenSizes[i].width);
-            block.SetScreenHeight(kGraphicScreenSizes[i].height);
+            block.SetScreenWidth(width);
+            block.SetScreenHeight(height);
             if (i != mScreenSizeAtOpening)
                 mbConfirmationNeeded = true;
         }
@@ -397,7 +444,8 @@ bool cVYRGraphicOptionsDialog::HandleMsg(cIKWWinGen* source, KWWinMsg* msg)
         return false;
     const auto id = Uint32(msg->word2);
     if (Uint32(msg->word1) == kKWWinBtnMsgClicked &&
-        std::find(GraphicControls().begin(), GraphicControls().end(), id) != GraphicControls().end())
+        std::find(GraphicControls().begin(), GraphicControls().end(), id) !=
+            GraphicControls().end())
         OnButtonClicked(id, window);
     // While the dialog shows, its buttons' notices are its own, also the check changes it made.
     return true;

@@ -35,11 +35,12 @@ constexpr Uint32 kVYRGraphicWaterID = 0x6a57da55;
 constexpr Uint32 kVYRGraphicTranslucentID = 0x6a57da56;
 constexpr Uint32 kVYRGraphicCursorID = 0x6a57da60;
 constexpr Uint32 kVYRGraphicVariableSpeedID = 0x0a8b7e00;
-// The renderer pair, hardware then software; the sizes 800 x 600 to 1600 x 1200; the depths 16
-// and 32.
+// The renderer pair, hardware then software; the sizes 800 x 600 to 1600 x 1200, then the
+// desktop's own size when it is none of them; the depths 16 and 32.
 constexpr Uint32 kVYRGraphicHardwareID = 0x6a57da57;
 constexpr Uint32 kVYRGraphicSoftwareID = 0x6a57da58;
 constexpr Uint32 kVYRGraphicScreenSizeIDs[4] = {0x6a57da5a, 0x6a57da5b, 0x6a57da5c, 0x6a57da5d};
+constexpr Uint32 kVYRGraphicDesktopSizeID = 0x6a57da5e;
 constexpr Uint32 kVYRGraphicDepth16ID = 0x2ab6c376;
 constexpr Uint32 kVYRGraphicDepth32ID = 0x2ab6c377;
 
@@ -86,6 +87,11 @@ private:
     void _OnLastRelease() override;
     void _Accept();
     void _ShowConfirmation();
+    // Shows the desktop's size button with its size, or hides it when the table has the size.
+    void _OfferDesktopSize(cIKWWin* window);
+    // The size of the size button of the index (the table's rows, then the desktop's); false
+    // for a button that offers none.
+    bool _ScreenSizeOf(Uint32 index, Uint32& width, Uint32& height) const;
 
     cKWRefPtr<cIKWWinGen> mpWindow;
     cVYRPreferences* mpPreferences = nullptr;
@@ -95,6 +101,9 @@ private:
     Uint16 mDepthAtOpening = 0;
     Uint16 mDetailAtOpening = 0;
     Uint16 mScreenSizeAtOpening = 0;
+    // The desktop's size when the dialog offers it, else 0 by 0.
+    Uint32 mDesktopWidth = 0;
+    Uint32 mDesktopHeight = 0;
     bool mbConfirmationNeeded = false;
     Uint16 mTranslucentAtOpening = 0;
     bool mbFirstRefresh = true;

@@ -5,7 +5,6 @@
 #include "app/cVYRPreferences.h"
 #include "framework/KWServiceLookups.h"
 #include "framework/cIKWCOM.h"
-#include "gameui/VYRFocusBack.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cIKWExemplar.h"
 #include "resdb/cIKWResourceKeyList.h"
@@ -188,9 +187,9 @@ void cVYRTipsPanel::_Fill()
         return;
     const cVYRPreferences* preferences = TipsPreferences();
     const Uint32 last = preferences ? preferences->GetLastTipInstance() : 0;
-    const auto shown = std::find_if(mTips.begin(), mTips.end(),
-                                    [last](const cKWPersistResourceKey& key)
-                                    { return key.instance == last; });
+    const auto shown =
+        std::find_if(mTips.begin(), mTips.end(),
+                     [last](const cKWPersistResourceKey& key) { return key.instance == last; });
     if (shown != mTips.end())
         mIndex = Uint32(shown - mTips.begin());
     _Step(true);
@@ -259,14 +258,7 @@ void cVYRTipsPanel::Close()
         if (window->GetFlag(kKWWinFlagModal))
             manager->EndModal(window, 1);
         else
-        {
-            // The keys the window held go back to the city, not to the root window.
-            cIKWWin* focus = manager->GetFocus();
-            const bool hadKeys = focus && (focus == window || focus->IsDescendantOf(window));
             manager->DestroyWindow(window);
-            if (hadKeys)
-                VYRGiveFocusBack(manager, nullptr);
-        }
     }
     mpWindow.Reset();
     mpPage.Reset();

@@ -28,7 +28,6 @@
 #include "ui/controls/textedit/cIKWWinTextEdit.h"
 #include "ui/layout/cIKWWinLayoutService.h"
 #include "ui/window/KWWinGen.h"
-#include "ui/window/KWWinKeepInside.h"
 #include "ui/window/KWWinMsg.h"
 #include "ui/window/cIKWWin.h"
 #include "ui/window/cIKWWinGen.h"
@@ -36,7 +35,6 @@
 #include "util/cIKWLanguage.h"
 #include "util/cPXString.h"
 #include "web/dialogs/VYRWindowPlacement.h"
-
 
 namespace
 {
@@ -185,13 +183,7 @@ cVYRBudgetPanelController::cVYRBudgetPanelController(cIKWWin* parent)
     CollectChildWindowsExcept(parent, before, added);
     AlignWindowsByTags(added, nullptr);
     for (cIKWWin* window : added)
-    {
-        // One without a locator stands as it was drawn on the smallest screen, in the middle
-        // of a larger one.
-        if (!window->GetChildByID(kVYRPlacementLocatorID))
-            KWWinCentreLayoutScreen(window);
         window->SetFlag(kKWWinFlagSortable, false);
-    }
     // The handler notice registers the controller at once.
     mpWindow->SetMsgHandler(this);
     // The panel is clicked, never typed into, but for the tax dialog's fields.

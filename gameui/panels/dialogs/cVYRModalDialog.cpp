@@ -2,8 +2,6 @@
 
 #include "app/VYRServiceCache.h"
 #include "app/cIVYRApp.h"
-#include "framework/KWServiceLookups.h"
-#include "gameui/VYRFocusBack.h"
 #include "resdb/cKWPersistResourceKey.h"
 #include "ui/controls/cIKWWinBtn.h"
 #include "ui/layout/cIKWWinLayoutService.h"
@@ -103,9 +101,6 @@ bool cVYRModalDialog::FindChildAs(Uint32 id, Uint32 iid, void** out) const
 Sint32 cVYRModalDialog::DoModal(cIKWWin* parent)
 {
     const cKWRefPtr<cVYRModalDialog> self(this);
-    // Before the layout: the dialog takes the keys as it is built.
-    cIKWWinMgr* windows = KWGetCachedWinManager();
-    const cKWRefPtr<cIKWWin> focus(windows ? windows->GetFocus() : nullptr);
     cKWRefPtr<cIKWWin> window;
     window.Attach(CreateWindowFromLayout(
         cKWPersistResourceKey(0, kModalDialogLayoutGroup, mLayoutInstance), parent, mWindowId));
@@ -138,6 +133,5 @@ Sint32 cVYRModalDialog::DoModal(cIKWWin* parent)
         manager->DestroyWindow(window.get());
     else if (cIKWWin* owner = window->GetParent())
         owner->DestroyChild(window.get());
-    VYRGiveFocusBack(windows, focus.get());
     return result;
 }

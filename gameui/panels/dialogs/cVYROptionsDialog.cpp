@@ -10,7 +10,6 @@
 #include "framework/cIKWCOM.h"
 #include "framework/cIKWMessageServer.h"
 #include "framework/cKWMessage.h"
-#include "gameui/VYRFocusBack.h"
 #include "resdb/cKWPersistResourceKey.h"
 #include "resdb/cVYRLocalizedString.h"
 #include "ui/controls/cIKWWinBtn.h"
@@ -141,9 +140,6 @@ void cVYROptionsDialog::Open(Uint32 key)
     }
     if (sOptionsOpen || key != 0)
         return;
-    // Before the layout: the dialog takes the keys as it is built.
-    cIKWWinMgr* manager = KWGetCachedWinManager();
-    mpFocus = manager ? manager->GetFocus() : nullptr;
     mpDialog.Reset();
     if (!LoadWindowFromLayout(
             cKWPersistResourceKey(0, kOptionsLayoutGroup, kVYROptionsDialogLayout), nullptr,
@@ -155,9 +151,11 @@ void cVYROptionsDialog::Open(Uint32 key)
     }
     cIKWWin* window = mpDialog->GetWindow();
     cIKWWin* parent = window->GetParent();
-    window->SetArea(0, 0, parent ? parent->GetWidth() : 640, parent ? parent->GetHeight() : 480);
-    // The dialog covers its screen; its panel, drawn for the smallest, stands in the middle.
-    KWWinCentreLayoutScreen(window);
+    // The dialog covers its screen; its panel stays where the layout put it.
+    if (parent)
+        KWWinCoverParent(window);
+    else
+        window->SetArea(0, 0, 640, 480);
     _ShowPaneA(false);
 
     cIVYRApp* app = OptionsApp();
@@ -193,11 +191,11 @@ bool cVYROptionsDialog::RunModal()
 {
     cIKWWin* window = GetWindow();
     cIKWWinMgr* manager = window ? window->GetWinMgr() : nullptr;
-    const cKWRefPtr<cIKWWin> focus(mpFocus);
+    const cKWRefPtr<cIKWWin> focus(manager ? manager->GetFocus() : nullptr);
     RunOptionsModal(window, true);
-    // Closed first: the window's destruction hands the keys it holds on.
+    if (manager && manager->IsWindow(focus.get()))
+        manager->SetFocus(focus.get());
     Close();
-    VYRGiveFocusBack(manager, focus.get());
     return true;
 }
 
@@ -391,7 +389,6 @@ void cVYROptionsDialog::_OnLastRelease()
 {
     ForgetSettings();
     mpDialog.Reset();
-    mpFocus.Reset();
 }
 
 void cVYROptionsTextDialog::_OnLastRelease()

@@ -66,8 +66,6 @@ private:
 
     cKWRefPtr<cIKWWinGen> mpDialog;
     cVYRPreferences* mpSettings = nullptr;
-    // The window that had the keys before the dialog was built.
-    cKWRefPtr<cIKWWin> mpFocus;
 };
 
 // The information text of the play options as HTML, in a modal page of its own.

@@ -12,7 +12,6 @@
 #include "framework/cIKWLanguageManager.h"
 #include "framework/cIKWMessageServer.h"
 #include "framework/cKWMessage.h"
-#include "gameui/VYRFocusBack.h"
 #include "gameui/panels/mypell/VYRMyPellPictures.h"
 #include "gfx/2d/cIKWBitmap.h"
 #include "resdb/VYRLocalizedText.h"
@@ -176,9 +175,7 @@ bool cVYRMyPellMoveInDialog::Open(cIKWWin* parent)
 
 void cVYRMyPellMoveInDialog::Run(cIKWWin* parent)
 {
-    // Before the layout: the dialog takes the keys as it is built.
     cIKWWinMgr* manager = KWGetCachedWinManager();
-    const cKWRefPtr<cIKWWin> focus(manager ? manager->GetFocus() : nullptr);
     if (!Open(parent))
         return;
     cIKWWin* window = GetWindow();
@@ -193,7 +190,6 @@ void cVYRMyPellMoveInDialog::Run(cIKWWin* parent)
         if (app)
             app->EndModalWindow(window);
     }
-    VYRGiveFocusBack(manager, focus.get());
 }
 
 void cVYRMyPellMoveInDialog::Close()

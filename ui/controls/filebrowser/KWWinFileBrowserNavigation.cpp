@@ -174,8 +174,8 @@ bool KWWinFileBrowser::Refresh()
 {
     if (mPath.IsEmpty() || !PXDirectoryExists(mPath))
         mPath = mDefaultRoot;
-    Notify(kKWFileBrowserFolderChanged, reinterpret_cast<std::uintptr_t>(
-                                            static_cast<const cIKWString*>(&mPath)));
+    Notify(kKWFileBrowserFolderChanged,
+           reinterpret_cast<std::uintptr_t>(static_cast<const cIKWString*>(&mPath)));
     UpdateLookIn();
     FillList();
     return true;
@@ -184,7 +184,8 @@ bool KWWinFileBrowser::Refresh()
 bool KWWinFileBrowser::NewFolder()
 {
     std::string name = mNewFolderName.ToChar();
-    auto candidate = [&](const std::string& folder) { return std::string(mPath.ToChar()) + folder + "/"; };
+    auto candidate = [&](const std::string& folder)
+    { return std::string(mPath.ToChar()) + folder + "/"; };
     if (PXDirectoryExists(cPXString(candidate(name))))
     {
         for (Uint32 n = 2; n <= 256; ++n)
@@ -226,7 +227,8 @@ bool KWWinFileBrowser::DeleteFolder(const cIKWString& path)
     std::vector<std::string> current;
     std::vector<std::string> target;
     if (!NavLevels(mPath.ToChar(), current) || !NavLevels(path.ToChar(), target) ||
-        target.size() <= current.size() || !std::equal(current.begin(), current.end(), target.begin()))
+        target.size() <= current.size() ||
+        !std::equal(current.begin(), current.end(), target.begin()))
         return false;
     std::string joined;
     for (const std::string& level : target)
@@ -264,11 +266,26 @@ bool KWWinFileBrowser::BuildDriveList()
         const Uint32 type = i < types.size() ? types[i] : kPXDriveOther;
         switch (type)
         {
-        case kPXDriveFixed: item->kind = kKWFileBrowserItemFixed; item->icon = mIcons[3].get(); break;
-        case kPXDriveRemovable: item->kind = kKWFileBrowserItemRemovable; item->icon = mIcons[6].get(); break;
-        case kPXDriveCDROM: item->kind = kKWFileBrowserItemCDROM; item->icon = mIcons[5].get(); break;
-        case kPXDriveNetwork: item->kind = kKWFileBrowserItemNetwork; item->icon = mIcons[4].get(); break;
-        default: item->kind = kKWFileBrowserItemOther; item->icon = mIcons[3].get(); break;
+            case kPXDriveFixed:
+                item->kind = kKWFileBrowserItemFixed;
+                item->icon = mIcons[3].get();
+                break;
+            case kPXDriveRemovable:
+                item->kind = kKWFileBrowserItemRemovable;
+                item->icon = mIcons[6].get();
+                break;
+            case kPXDriveCDROM:
+                item->kind = kKWFileBrowserItemCDROM;
+                item->icon = mIcons[5].get();
+                break;
+            case kPXDriveNetwork:
+                item->kind = kKWFileBrowserItemNetwork;
+                item->icon = mIcons[4].get();
+                break;
+            default:
+                item->kind = kKWFileBrowserItemOther;
+                item->icon = mIcons[3].get();
+                break;
         }
         item->level = 0;
         mLookIn.push_back(std::move(item));
@@ -495,7 +512,8 @@ bool KWWinFileBrowser::SetSelectedFile(const cIKWString& fullPath)
 {
     const std::string text = fullPath.ToChar();
     const auto slash = text.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : text.substr(0, slash + 1);
+    const std::string folder =
+        slash == std::string::npos ? std::string() : text.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? text : text.substr(slash + 1);
     // A part cut short could name another folder that exists: a long part is refused whole.
     size_t start = 0;
@@ -628,101 +646,119 @@ bool KWWinFileBrowser::DoWinMsg(const KWWinMsg& msg)
     };
     switch (msg.type)
     {
-    case kKWWinMsgNotify:
-        if (msg.word1 == kKWWinBtnMsgClicked)
-        {
-            switch (Uint32(msg.word2))
+        case kKWWinMsgNotify:
+            if (msg.word1 == kKWWinBtnMsgClicked)
             {
-            case kKWFileBrowserDropButtonID: OpenDropList(); break;
-            case kKWFileBrowserUpID: GoUp(); break;
-            case kKWFileBrowserNewFolderID: NewFolder(); break;
-            case kKWFileBrowserOKID:
-            case kKWFileBrowserCancelID:
+                switch (Uint32(msg.word2))
+                {
+                    case kKWFileBrowserDropButtonID:
+                        OpenDropList();
+                        break;
+                    case kKWFileBrowserUpID:
+                        GoUp();
+                        break;
+                    case kKWFileBrowserNewFolderID:
+                        NewFolder();
+                        break;
+                    case kKWFileBrowserOKID:
+                    case kKWFileBrowserCancelID:
+                        if (cIKWWin* target = GetNotifyTarget())
+                            SendWinMsg(target, msg);
+                        break;
+                    default:
+                        break;
+                }
+            }
+            else if (msg.word1 == kKWWinComboSelectionNotification &&
+                     Uint32(msg.word2) == kKWFileBrowserTypesID)
+            {
+                if (cIKWWinCombo* combo = TypesCombo())
+                {
+                    const Sint32 index = combo->GetSelectionIndex();
+                    if (index >= 0 && Uint32(index) != mCurrentFilterSet)
+                        SelectFilterSet(Uint32(index));
+                }
+            }
+            break;
+        case kKWWinGridNotifySelChange:
+            if (gridID(msg.word1) == kKWFileBrowserListID && msg.word2)
+            {
+                const Sint32* cell = reinterpret_cast<const Sint32*>(msg.word2);
+                if (cell[1] >= 0 && Uint32(cell[1]) != mSelectedRow)
+                    SelectEntry(Uint32(cell[1]));
+            }
+            break;
+        case kKWWinGridNotifyClick:
+        {
+            const Uint32 id = gridID(msg.word1);
+            const KWWinGridHit* hit = reinterpret_cast<const KWWinGridHit*>(msg.word2);
+            if (id == kKWFileBrowserDropListID)
+            {
+                if (hit && hit->part == kKWWinGridPartCell)
+                    SelectLookInItem(hit->row);
+                CloseDropList();
+            }
+            else if (id == kKWFileBrowserLookInID)
+            {
+                if (cIKWWinGrid* field = ChildGrid(kKWFileBrowserLookInID))
+                    field->ClearSelection();
+                OpenDropList();
+            }
+            break;
+        }
+        case kKWWinMsgKeyDown:
+            // Escape, on the browser or passed on by its list or its name field, is its Cancel.
+            if (Uint32(msg.word1) == kNavKeyEscape)
+            {
                 if (cIKWWin* target = GetNotifyTarget())
-                    SendWinMsg(target, msg);
-                break;
-            default: break;
+                    SendWinMsg(target,
+                               {kKWWinMsgNotify, kKWWinBtnMsgClicked, kKWFileBrowserCancelID, 0});
+                return true;
             }
-        }
-        else if (msg.word1 == kKWWinComboSelectionNotification &&
-                 Uint32(msg.word2) == kKWFileBrowserTypesID)
+            break;
+        case kKWWinGridNotifyDoubleClick:
         {
-            if (cIKWWinCombo* combo = TypesCombo())
+            const KWWinGridHit* hit = reinterpret_cast<const KWWinGridHit*>(msg.word2);
+            if (gridID(msg.word1) == kKWFileBrowserListID && hit &&
+                hit->part == kKWWinGridPartCell && hit->row >= 0)
             {
-                const Sint32 index = combo->GetSelectionIndex();
-                if (index >= 0 && Uint32(index) != mCurrentFilterSet)
-                    SelectFilterSet(Uint32(index));
+                ActivateEntry(Uint32(hit->row));
+                OpenEntry(Uint32(hit->row));
             }
+            break;
         }
-        break;
-    case kKWWinGridNotifySelChange:
-        if (gridID(msg.word1) == kKWFileBrowserListID && msg.word2)
-        {
-            const Sint32* cell = reinterpret_cast<const Sint32*>(msg.word2);
-            if (cell[1] >= 0 && Uint32(cell[1]) != mSelectedRow)
-                SelectEntry(Uint32(cell[1]));
-        }
-        break;
-    case kKWWinGridNotifyClick:
-    {
-        const Uint32 id = gridID(msg.word1);
-        const KWWinGridHit* hit = reinterpret_cast<const KWWinGridHit*>(msg.word2);
-        if (id == kKWFileBrowserDropListID)
-        {
-            if (hit && hit->part == kKWWinGridPartCell)
-                SelectLookInItem(hit->row);
-            CloseDropList();
-        }
-        else if (id == kKWFileBrowserLookInID)
-        {
-            if (cIKWWinGrid* field = ChildGrid(kKWFileBrowserLookInID))
-                field->ClearSelection();
-            OpenDropList();
-        }
-        break;
-    }
-    case kKWWinGridNotifyDoubleClick:
-    {
-        const KWWinGridHit* hit = reinterpret_cast<const KWWinGridHit*>(msg.word2);
-        if (gridID(msg.word1) == kKWFileBrowserListID && hit && hit->part == kKWWinGridPartCell &&
-            hit->row >= 0)
-        {
-            ActivateEntry(Uint32(hit->row));
-            OpenEntry(Uint32(hit->row));
-        }
-        break;
-    }
-    case kKWWinGridNotifyKey:
-        if (gridID(msg.word1) == kKWFileBrowserDropListID)
-        {
-            if (Uint32(msg.word2) == kNavKeyEnter)
+        case kKWWinGridNotifyKey:
+            if (gridID(msg.word1) == kKWFileBrowserDropListID)
             {
-                Sint32 col = 0, row = -1;
-                if (cIKWWinGrid* list = ChildGrid(kKWFileBrowserDropListID))
-                    if (list->GetFirstSelected(col, row) && row >= 0)
-                        SelectLookInItem(row);
-                CloseDropList();
+                if (Uint32(msg.word2) == kNavKeyEnter)
+                {
+                    Sint32 col = 0, row = -1;
+                    if (cIKWWinGrid* list = ChildGrid(kKWFileBrowserDropListID))
+                        if (list->GetFirstSelected(col, row) && row >= 0)
+                            SelectLookInItem(row);
+                    CloseDropList();
+                }
+                else if (Uint32(msg.word2) == kNavKeyEscape)
+                    CloseDropList();
             }
-            else if (Uint32(msg.word2) == kNavKeyEscape)
+            break;
+        case kKWWinGridNotifyDropDownCancel:
+            if (gridID(msg.word1) == kKWFileBrowserDropListID)
                 CloseDropList();
-        }
-        break;
-    case kKWWinGridNotifyDropDownCancel:
-        if (gridID(msg.word1) == kKWFileBrowserDropListID)
-            CloseDropList();
-        break;
-    case kKWMsgTextEditChanged:
-    {
-        cIKWWinTextEdit* edit = NameEdit();
-        if (edit && reinterpret_cast<cIKWWinTextEdit*>(msg.word1) == edit)
+            break;
+        case kKWMsgTextEditChanged:
         {
-            KWFileBrowserSelection record;
-            GetSelection(record);
-            Notify(kKWFileBrowserSelChanged, reinterpret_cast<std::uintptr_t>(&record));
+            cIKWWinTextEdit* edit = NameEdit();
+            if (edit && reinterpret_cast<cIKWWinTextEdit*>(msg.word1) == edit)
+            {
+                KWFileBrowserSelection record;
+                GetSelection(record);
+                Notify(kKWFileBrowserSelChanged, reinterpret_cast<std::uintptr_t>(&record));
+            }
+            break;
         }
-        break;
-    }
-    default: break;
+        default:
+            break;
     }
     return KWWin::DoWinMsg(msg);
 }

@@ -8,6 +8,7 @@
 #include "ui/fonts/cIKWFont.h"
 #include "ui/window/KWWinDrawing.h"
 #include "ui/window/KWWinMsg.h"
+#include "util/cPXString.h"
 
 #include <algorithm>
 #include <cmath>
@@ -175,7 +176,8 @@ void KWWinGrid::DrawCell(const KWWinGridDrawInfo& info)
         return;
     if (cell->kind == kKWWinGridCellText && cell->content && info.style->font)
     {
-        const cPXString& text = *static_cast<const cPXString*>(cell->content);
+        cPXString text;
+        text.Copy(*static_cast<const cPXString*>(cell->content));
         cIKWFont* font = info.style->font;
         Uint32 align = 0;
         Uint32 textColor = 0;
@@ -186,6 +188,9 @@ void KWWinGrid::DrawCell(const KWWinGridDrawInfo& info)
             box.right = info.area->right;
             c.right = info.area->right;
         }
+        // A cell that does not wrap keeps its text on its row, cut where it is too long.
+        if (!TestFlags(kKWWinGridFlagCellWrap))
+            KWWinCutToOneLine(*font, text, box);
         if (TestFlags(kKWWinGridFlagHighlightData) && _Set(backColor) && info.context &&
             box.right > box.left)
         {
