@@ -24,6 +24,7 @@ namespace
 
 constexpr Uint32 kView3DModifierBits = 0x7;
 constexpr Sint32 kView3DDragThreshold = 3;
+constexpr Uint32 kView3DEscapeKey = 27;
 
 } // namespace
 
@@ -85,6 +86,12 @@ bool cVYRView3DWin::OnChar(Uint8 ch)
 bool cVYRView3DWin::OnKeyDown(Uint32 key, Uint32 modifiers)
 {
     mMouseFlags = modifiers;
+    // Escape takes an open item menu down first, as a click elsewhere would.
+    if (key == kView3DEscapeKey && GetSecondModalPanel())
+    {
+        CloseSecondModalPanel();
+        return true;
+    }
     const bool stack =
         _WalkStack([&](cVYRViewInputControl& c) { return c.OnKeyDown(key, modifiers); });
     const bool secondary =

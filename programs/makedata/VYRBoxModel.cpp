@@ -1229,6 +1229,55 @@ void _AddVilla(tFaces& faces, const sVYRCivicModel& b)
     _CivicWindows(faces, porch + 0.6f, x - 0.5f, eaves * 0.35f, eaves * 0.75f, -z);
 }
 
+// The shapes' parts are laid out by eye: a light bar, an awning or a tree may stand a little past
+// the building's width or height, and a small hall in its yard may leave it short. The whole is
+// fitted to the building's size, as its lot and its picking take it: across x and z from a
+// tenth short of it to all of it, centred, and no taller than its height.
+void _FitCivicFaces(tFaces& faces, const sVYRCivicModel& b)
+{
+    if (faces.empty())
+        return;
+    std::array<Float32, 3> low = faces[0].corners[0], high = low;
+    for (const sModelFace& face : faces)
+        for (const auto& corner : face.corners)
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                low[axis] = std::min(low[axis], corner[axis]);
+                high[axis] = std::max(high[axis], corner[axis]);
+            }
+    const Float32 size[3] = {b.width, b.height, b.depth};
+    Float32 scale[3] = {1.0f, 1.0f, 1.0f};
+    Float32 shift[3] = {0.0f, 0.0f, 0.0f};
+    for (int axis = 0; axis < 3; axis += 2)
+    {
+        const Float32 extent = high[axis] - low[axis];
+        if (extent > 0.0f && (extent > size[axis] || extent < size[axis] * 0.9f))
+            scale[axis] = size[axis] * (extent > size[axis] ? 1.0f : 0.95f) / extent;
+        shift[axis] = -(low[axis] + high[axis]) * 0.5f;
+    }
+    if (high[1] > size[1] && high[1] > 0.0f)
+        scale[1] = size[1] / high[1];
+    if (scale[0] == 1.0f && scale[1] == 1.0f && scale[2] == 1.0f && shift[0] == 0.0f &&
+        shift[2] == 0.0f)
+        return;
+    for (sModelFace& face : faces)
+    {
+        for (auto& corner : face.corners)
+            for (int axis = 0; axis < 3; ++axis)
+                corner[axis] = (corner[axis] + shift[axis]) * scale[axis];
+        Float32 length = 0.0f;
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            face.normal[axis] /= scale[axis];
+            length += face.normal[axis] * face.normal[axis];
+        }
+        length = std::sqrt(length);
+        if (length > 0.0f)
+            for (Float32& n : face.normal)
+                n /= length;
+    }
+}
+
 tFaces _CivicFaces(const sVYRCivicModel& b)
 {
     tFaces faces;
@@ -1280,6 +1329,7 @@ tFaces _CivicFaces(const sVYRCivicModel& b)
             _AddVilla(faces, b);
             break;
     }
+    _FitCivicFaces(faces, b);
     return faces;
 }
 

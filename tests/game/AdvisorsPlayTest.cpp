@@ -61,7 +61,7 @@ constexpr Uint32 kTutorialTownBalloon[4] = {560, 440, 800, 560};
 constexpr std::pair<Uint32, Uint32> kTutorialTownTile{660, 562};
 constexpr Uint32 kCityBalloonFill = 0xfaf6dc;
 constexpr Uint32 kCityBalloon[4] = {590, 420, 760, 540};
-constexpr std::pair<Uint32, Uint32> kCityBalloonPlay{615, 484};
+constexpr std::pair<Uint32, Uint32> kCityBalloonPlay{575, 484};
 // The control bar's God and Mayor tabs, the arrow's place beside the Mayor tab; the Mayor
 // panel's Homes, Roads and Plants and their menus' first and second items; the block's corners
 // and the road's ends as the task's camera shows them, and the power plant's ground.
@@ -635,7 +635,7 @@ namespace
 
 // The city panel's Quit button, and in the quit question it asks the button that quits without
 // saving.
-constexpr std::pair<Uint32, Uint32> kPlayCityQuit = {47, 410};
+constexpr std::pair<Uint32, Uint32> kPlayCityQuit = {104, 357};
 constexpr std::pair<Uint32, Uint32> kPlayQuitAnswer = {326, 220};
 
 // A first start with the tips on that never opens the graphic options: in a city the tips window

@@ -1699,6 +1699,16 @@ TEST_F(DataBuilder, ACityBuildingItsSimulatorCannotServeFailsTheBuildAtItsLine)
     }
 }
 
+namespace
+{
+// A city building's query window of its name alone.
+constexpr const char* kNameOnlyQueryWindow = "<LEGACY clsid=KWWinGen id=0x1 area=(0,0,100,40)>\n"
+                                             "<CHILDREN>\n"
+                                             "<LEGACY clsid=KWWinTextEdit id=0x1000 "
+                                             "area=(0,0,90,20)>\n"
+                                             "</CHILDREN>\n";
+} // namespace
+
 // A station whose units go out as an automata group no automaton of the data set serves fails
 // the build at its row, as a dispatch of them would send nothing: police cars need the car of
 // peace and the riot van of a disaster, fire engines theirs. An automaton without its model, or
@@ -1743,10 +1753,10 @@ TEST_F(DataBuilder, AnAutomatonTheDispatchOrTheManagersCannotTakeFailsTheBuildAt
         const char* why;
     } cases[] = {
         {"police cars without the riot van",
-         "civic police t.txt\nexemplar 0x5a4e0005 0x1 car.txt\n" + box, automaton(0x4228, true), "",
+         "layout 0x2a4a7000 name.txt\ncivic police 0x2a4a7000 t.txt\nexemplar 0x5a4e0005 0x1 car.txt\n" + box, automaton(0x4228, true), "",
          "src/t.txt:2: ", "0x4207"},
         {"police cars without the car of peace",
-         "civic police t.txt\nexemplar 0x5a4e0005 0x2 van.txt\n" + box, "", automaton(0x4207, true),
+         "layout 0x2a4a7000 name.txt\ncivic police 0x2a4a7000 t.txt\nexemplar 0x5a4e0005 0x2 van.txt\n" + box, "", automaton(0x4207, true),
          "src/t.txt:2: ", "0x4228"},
         {"an automaton without its model", "exemplar 0x5a4e0005 0x1 car.txt\n",
          automaton(0x4228, false), "", "src/car.txt:1: ", "no model"},
@@ -1765,6 +1775,7 @@ TEST_F(DataBuilder, AnAutomatonTheDispatchOrTheManagersCannotTakeFailsTheBuildAt
         Write(root / "src/van.txt", c.van);
         Write(root / "src/lanes.txt", kLanes);
         Write(root / "src/walkways.txt", kWalkways);
+        Write(root / "src/name.txt", kNameOnlyQueryWindow);
         Write(root / "src/manifest.txt", c.manifest);
         sVYRDataBuild build{(root / "src").string(), (root / "out").string(), ""};
         std::string failure;
@@ -1779,7 +1790,8 @@ TEST_F(DataBuilder, AnAutomatonTheDispatchOrTheManagersCannotTakeFailsTheBuildAt
     Write(root / "src/car.txt", automaton(0x4228, true));
     Write(root / "src/van.txt", automaton(0x4207, true));
     Write(root / "src/lanes.txt", kLanes);
-    Write(root / "src/manifest.txt", "civic police t.txt\nexemplar 0x5a4e0005 0x1 car.txt\n"
+    Write(root / "src/name.txt", kNameOnlyQueryWindow);
+    Write(root / "src/manifest.txt", "layout 0x2a4a7000 name.txt\ncivic police 0x2a4a7000 t.txt\nexemplar 0x5a4e0005 0x1 car.txt\n"
                                      "exemplar 0x5a4e0005 0x2 van.txt\n" +
                                          box);
     sVYRDataBuild build{(root / "src").string(), (root / "out").string(), ""};
@@ -1791,7 +1803,7 @@ TEST_F(DataBuilder, AnAutomatonTheDispatchOrTheManagersCannotTakeFailsTheBuildAt
 // A table of city buildings gives each row a building the menus list with its name and price,
 // the query window of its kind, a lot that places it, a model and an icon drawn from the
 // building: the building in its colour on the icon's pale ground, and in greys where the item
-// cannot be chosen.
+// cannot be chosen, and darker where it is chosen.
 TEST_F(DataBuilder, ACityBuildingTableGivesEachRowItsBuildingLotModelAndIcon)
 {
     const fs::path root = Scratch("civic-table");
@@ -1892,7 +1904,11 @@ TEST_F(DataBuilder, ACityBuildingTableGivesEachRowItsBuildingLotModelAndIcon)
             ground += near(normal, 0xe8ecdc);
             red += (normal >> 16) > 0xb0 && (normal >> 8 & 0xff) < 0x50;
             coloured += !near(grey, (grey & 0xff) * 0x010101u);
-            EXPECT_EQ(picture.At(88 + x, y), normal) << "each look but the first the same";
+            EXPECT_EQ(picture.At(132 + x, y), normal) << "the pointed look as the normal one";
+            const Uint32 chosen = picture.At(88 + x, y);
+            for (int shift = 0; shift <= 16; shift += 8)
+                EXPECT_EQ(chosen >> shift & 0xff, (normal >> shift & 0xff) * 4 / 5)
+                    << "the chosen look darker";
         }
     EXPECT_GT(walls, 60u) << "the building's walls";
     EXPECT_GT(ground, 200u) << "the icon's ground round the building";

@@ -792,8 +792,9 @@ namespace
 
 // The lot editor opened on the developer's first lot, its chooser then hidden; a click in its plan
 // gives it the keys and T opens the lot texture list, which stays open for the screenshot.
-// The paving's brown picture beside its id in the texture list, and below it the next texture,
-// a planned lot's piece: the red square of a texture without a picture, or the piece's white.
+// The paving's brown picture beside its id in the texture list, and two rows below it, past the
+// landfill's ground, a planned lot's piece: the red square of a texture without a picture, or the
+// piece's white.
 std::tuple<Uint32, Uint32, Uint32> LotTexturePixels(const sScreen& textures)
 {
     Uint32 brown = 0, red = 0, white = 0;
@@ -803,8 +804,8 @@ std::tuple<Uint32, Uint32, Uint32> LotTexturePixels(const sScreen& textures)
             const Uint32 pixel = textures.At(x, y);
             const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
             brown += r > g && g > b && g > 0x40;
-            red += textures.At(x, y + 34) == 0xff0000u;
-            white += NearColour(textures.At(x, y + 34), 0xffffff, 8);
+            red += textures.At(x, y + 68) == 0xff0000u;
+            white += NearColour(textures.At(x, y + 68), 0xffffff, 8);
         }
     return {brown, red, white};
 }
@@ -907,8 +908,8 @@ const bool kLoteditVariantRunPrefetched = PrefetchPlay([] { LoteditVariantRun();
 
 } // namespace
 
-// The texture list shows the paving's own picture beside its id, brown with its noise, and the
-// next texture, a planned lot's piece, has its picture too: the data set gives each piece its
+// The texture list shows the paving's own picture beside its id, brown with its noise, and a
+// planned lot's piece after the landfill's ground has its picture too: the data set gives each piece its
 // zoom levels, so none shows the red square of a texture without one, and the piece's white
 // shows, where a picture seen through by half or more would leave a black hole in the list.
 TEST(PlayTest, TheLotEditorsTextureListShowsEachTexturesPicture)

@@ -1329,8 +1329,9 @@ void ExpectAUnitSentFromTheStationToTheClickedRoad(const sGameRunResult& result,
         EXPECT_EQ(emergency.At(x, y), kPlayPanelFill)
             << "no emergency panel " << Hex(emergency.At(x, y));
     }
-    EXPECT_EQ(sPlayMarker(before, kind).count, 0u);
-    EXPECT_EQ(sPlayMarker(tip, kind).count, 0u) << "a marker before the click";
+    // A marker is over a hundred pixels of its colour; the station's lamps may show a few.
+    EXPECT_LT(sPlayMarker(before, kind).count, 10u);
+    EXPECT_LT(sPlayMarker(tip, kind).count, 10u) << "a marker before the click";
     // The tip stands in the same place before and after the click, the pointer having stayed;
     // its text changes with the count of units free.
     const sToolTipBalloon shown(tip), after(sent);

@@ -115,8 +115,8 @@ constexpr Uint32 kPlayFoundY = 242;
 
 // The city panel's Quit button, and in the quit question it opens in the middle of the screen,
 // the button that quits without saving and two points of the question's fill.
-constexpr Uint32 kPlayQuitX = 47;
-constexpr Uint32 kPlayQuitY = 410;
+constexpr Uint32 kPlayQuitX = 104;
+constexpr Uint32 kPlayQuitY = 357;
 constexpr Uint32 kPlayQuitAnswerX = 326;
 constexpr Uint32 kPlayQuitAnswerY = 220;
 

@@ -1957,6 +1957,21 @@ TEST_F(CityScreenPanels, AnItemMenuGoesWithItsPanel)
     EXPECT_EQ(v.GetSecondModalPanelId(), 0u);
 }
 
+// Escape in the city view takes an open item menu down.
+TEST_F(CityScreenPanels, EscapeTakesAnItemMenuDown)
+{
+    layouts->scripts[0xcb95403e] =
+        "<LEGACY clsid=KWWinGen id=0xab954023 area=(0,0,80,40) winflag_visible=no>\n";
+    city->SetEstablished(true);
+    cVYRView3DWin& v = StartCity();
+    Press(kPanelsMayorButton, true);
+    v.GetControlBar()->DoWinMsg({kKWWinMsgNotify, kKWWinBtnMsgClicked, 0xab9537b7, 0});
+    ASSERT_NE(v.GetSecondModalPanel(), nullptr);
+    EXPECT_TRUE(v.OnKeyDown(27, 0));
+    EXPECT_EQ(v.GetSecondModalPanel(), nullptr);
+    EXPECT_EQ(v.GetSecondModalPanelId(), 0u);
+}
+
 // A tool chosen from a menu by a window command closes the item panel it came from; a terrain
 // command closes the first modal panel; a script's choice without closing keeps them.
 TEST_F(CityScreenPanels, AToolChosenFromAPanelClosesThePanel)
