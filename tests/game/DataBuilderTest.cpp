@@ -1906,8 +1906,9 @@ TEST_F(DataBuilder, ACityBuildingTableGivesEachRowItsBuildingLotModelAndIcon)
             coloured += !near(grey, (grey & 0xff) * 0x010101u);
             EXPECT_EQ(picture.At(132 + x, y), normal) << "the pointed look as the normal one";
             const Uint32 chosen = picture.At(88 + x, y);
+            // Within the picture format's steps.
             for (int shift = 0; shift <= 16; shift += 8)
-                EXPECT_EQ(chosen >> shift & 0xff, (normal >> shift & 0xff) * 4 / 5)
+                EXPECT_NEAR(int(chosen >> shift & 0xff), int(normal >> shift & 0xff) * 4 / 5, 8)
                     << "the chosen look darker";
         }
     EXPECT_GT(walls, 60u) << "the building's walls";
