@@ -623,8 +623,9 @@ namespace
 // A medium city founded with a lake dug into its flat ground, saved and left: the save holds the
 // pictures the city view took of it, the region screen shows them on its tile, and the loading
 // screen shows them as the city is opened again.
-// The balloon's Play button over the city's tile.
-constexpr std::pair<Uint32, Uint32> kPlayPlayButton = {510, 108};
+// The balloon's Play button over the city's tile. The balloon, wide enough for a long city name,
+// stands with its left edge at x 453, and Play, sized to its word, at its left.
+constexpr std::pair<Uint32, Uint32> kPlayPlayButton = {472, 108};
 struct sCityPicturePlay
 {
     sGameRunResult run;
