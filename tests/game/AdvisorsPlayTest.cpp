@@ -68,13 +68,13 @@ constexpr std::pair<Uint32, Uint32> kCityBalloonPlay{575, 484};
 constexpr std::pair<Uint32, Uint32> kGodTabFace{30, 1040};
 constexpr std::pair<Uint32, Uint32> kMayorTab{126, 1051};
 constexpr Uint32 kMayorArrow[4] = {130, 1012, 152, 1034};
-constexpr std::pair<Uint32, Uint32> kHomesButton{248, 921};
-constexpr std::pair<Uint32, Uint32> kRoadsButton{248, 1009};
-constexpr std::pair<Uint32, Uint32> kPlantsButton{126, 982};
-constexpr std::pair<Uint32, Uint32> kHomesItem{325, 870};
-constexpr std::pair<Uint32, Uint32> kHomesSecondItem{325, 920};
-constexpr std::pair<Uint32, Uint32> kRoadItem{325, 952};
-constexpr std::pair<Uint32, Uint32> kPlantItem{205, 985};
+constexpr std::pair<Uint32, Uint32> kHomesButton{147, 918};
+constexpr std::pair<Uint32, Uint32> kRoadsButton{147, 975};
+constexpr std::pair<Uint32, Uint32> kPlantsButton{147, 994};
+constexpr std::pair<Uint32, Uint32> kHomesItem{224, 865};
+constexpr std::pair<Uint32, Uint32> kHomesSecondItem{224, 915};
+constexpr std::pair<Uint32, Uint32> kRoadItem{224, 925};
+constexpr std::pair<Uint32, Uint32> kPlantItem{226, 997};
 constexpr Uint32 kBlockDrag[4] = {834, 474, 1146, 706};
 constexpr Uint32 kRoadDrag[4] = {806, 512, 1190, 626};
 constexpr std::pair<Uint32, Uint32> kPlantGround{974, 562};
@@ -635,7 +635,7 @@ namespace
 
 // The city panel's Quit button, and in the quit question it asks the button that quits without
 // saving.
-constexpr std::pair<Uint32, Uint32> kPlayCityQuit = {104, 357};
+constexpr std::pair<Uint32, Uint32> kPlayCityQuit = {47, 410};
 constexpr std::pair<Uint32, Uint32> kPlayQuitAnswer = {326, 220};
 
 // A first start with the tips on that never opens the graphic options: in a city the tips window
