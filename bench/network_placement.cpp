@@ -713,7 +713,9 @@ public:
 };
 
 // A preview solve of a 60-cell road whose middle 40 cells cross a lake (the crossing search,
-// the bridge layout and its pieces), against the same drag over dry land.
+// the bridge layout and its pieces), against the same drag over dry land. Each solve is a move
+// of the drag that keeps the bridge, as most moves over a lake do: the bridge's pieces are the
+// last move's.
 void BM_PreviewSolveAcrossALake(benchmark::State& state)
 {
     NetworkTypeRules& road = gNetworkTypeRules[0];

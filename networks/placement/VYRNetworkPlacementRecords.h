@@ -57,6 +57,8 @@ struct VYRBridgeLine
     Float32 to[3] = {};
     Float32 width = 0.0f;
     Uint32 texture = 0;
+
+    bool operator==(const VYRBridgeLine&) const = default;
 };
 
 struct VYRBridgePiece
@@ -73,6 +75,8 @@ struct VYRBridgePiece
     Float32 cableFactor = 0.0f;
     Uint8 cableFlags = 0;
     std::vector<VYRBridgeLine> lines;
+
+    bool operator==(const VYRBridgePiece&) const = default;
 };
 
 // A bridge chosen for runs of the current path.

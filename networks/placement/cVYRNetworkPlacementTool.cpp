@@ -179,7 +179,8 @@ void cVYRNetworkPlacementTool::Reset()
 {
     mCellRecords.Clear();
     ClearHighlights();
-    RemovePreviewOccupants();
+    // The next move of a drag shows again the bridges that stay.
+    _RemovePreviewOccupants(true);
     mDragPoints.clear();
     mPathCells.clear();
     mPieceOverride = -1;
@@ -531,7 +532,7 @@ void cVYRNetworkPlacementTool::SolveAndBuild(bool commit, bool allowDiagonal, bo
         VYRNetworkCell start = points[i];
         VYRNetworkCell end = points[i + 1];
         BuildPath(start, end, allowDiagonal, type);
-        RemovePreviewOccupants();
+        _RemovePreviewOccupants(true);
         SolvePath(commit, job, allowDiagonal, allowExtension, type);
     }
     if (job)

@@ -379,6 +379,39 @@ protected:
             visit(begin, end);
     }
     std::map<Uint32, cKWRefPtr<cIVYROccupant>> mPreviewOccupants;
+    // A preview bridge piece with all that made it: the piece, its cell's corners and the ground
+    // under its foundation.
+    struct sKeptBridgePiece
+    {
+        VYRBridgePiece piece;
+        bool hasRecord = false;
+        Uint32 typeMask = 0;
+        Float32 cornerHeight[4] = {};
+        Uint32 vertexIndex[4] = {};
+        Float32 ground[5] = {};
+        cKWRefPtr<cIVYROccupant> occupant;
+    };
+    // The last preview's bridges, kept while the drag moves: a bridge whose span and pieces stay
+    // shows the same occupants again instead of making them anew.
+    struct sKeptBridge
+    {
+        Uint32 networkType = 0;
+        Uint32 entryIndex = 0;
+        // What the pieces read of the entry and the tool.
+        std::vector<Float32> footprint;
+        std::vector<Float32> pylonFootprint;
+        Float32 entryValues[4] = {};
+        Uint32 panelTextures[2] = {};
+        const cITRNTerrain* terrain = nullptr;
+        Float32 cellSize = 0.0f;
+        Uint32 verticesX = 0;
+        Uint32 owner = 0;
+        Uint32 mode = 0;
+        std::vector<sKeptBridgePiece> pieces;
+    };
+    std::vector<sKeptBridge> mKeptBridges;
+    // The kept occupants in address order, which a removal of the preview leaves alive.
+    std::vector<cIVYROccupant*> mKeptBridgeOccupants;
     bool mbShowFeedback = true;
     Float32 mCellSize = 16.0f;
     Float32 mMaxRisePerCell = 0.0f;
@@ -785,6 +818,21 @@ private:
     // The commit of a solved plan: the old layout goes, heights are written, cells re-queued.
     void _CommitSolvedHeights();
     void _RealizeSolvedPath(bool commit, cIVYRRoadConstructionJob* job);
+    // Takes the preview off the city; the kept bridge pieces stay alive for the next move when
+    // keepBridges, else they are shut down and forgotten.
+    void _RemovePreviewOccupants(bool keepBridges);
+    void _DropKeptBridges();
+    void _ShutDownKeptBridges(const std::vector<sKeptBridge>& bridges);
+    void _KeepBridgeHead(const VYRBridgeCandidate& candidate, const BridgeEntry& entry,
+                         sKeptBridge& out) const;
+    void _KeepBridgePiece(const VYRBridgePiece& piece, const VYRNetworkCellRecord* record,
+                          cIVYROccupant* occupant, sKeptBridgePiece& out) const;
+    void _ReadKeptGround(const VYRBridgePiece& piece, const Uint32 (&vertices)[4],
+                         cIVYROccupant* occupant, Float32 (&out)[5]) const;
+    bool _KeptBridgeStays(const sKeptBridge& kept, const VYRBridgeCandidate& candidate,
+                          const BridgeEntry& entry);
+    void _ShowKeptBridge(const sKeptBridge& kept, std::vector<cIVYROccupant*>* occupants);
+    bool _IsKeptBridgeOccupant(cIVYROccupant* occupant) const;
 
     // Crossings, rule layouts, one-way directions, heights, demolition and intersections.
     void _WithdrawPlacedCell(std::vector<VYRPlacedCell>& placed, size_t index);

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -350,6 +351,10 @@ void cVYRNetworkPlacementTool::PinBridgeCornerHeights(std::vector<VYRFixedSpan>&
 
 void cVYRNetworkPlacementTool::BuildBridgeOccupants(std::vector<cIVYROccupant*>* occupants)
 {
+    // Only a preview keeps its bridges: a commit makes every piece anew.
+    const bool keep = !mbCommitMode && occupants;
+    std::vector<sKeptBridge> before;
+    before.swap(mKeptBridges);
     for (VYRBridgeCandidate& candidate : mBridgeCandidates)
     {
         if (candidate.lastRun >= Sint32(mSolvedCount))
@@ -357,16 +362,188 @@ void cVYRNetworkPlacementTool::BuildBridgeOccupants(std::vector<cIVYROccupant*>*
         const BridgeEntry* entry = _BridgeEntry(candidate);
         if (!entry)
             continue;
+        if (keep)
+        {
+            auto same = std::find_if(before.begin(), before.end(),
+                                     [&](const sKeptBridge& kept)
+                                     { return _KeptBridgeStays(kept, candidate, *entry); });
+            if (same != before.end())
+            {
+                _ShowKeptBridge(*same, occupants);
+                mKeptBridges.push_back(std::move(*same));
+                before.erase(same);
+                continue;
+            }
+        }
+        sKeptBridge made;
+        if (keep)
+            _KeepBridgeHead(candidate, *entry, made);
         for (VYRBridgePiece& piece : candidate.pieces)
         {
             VYRNetworkCellRecord* record =
                 GetCellRecord(VYRPackCellKey(Uint32(piece.x), Uint32(piece.z)));
-            if (!record)
-                continue;
-            record->fromOccupant = 1;
-            BuildBridgePieceOccupant(piece, *record, *entry, occupants);
+            cIVYROccupant* occupant = nullptr;
+            if (record)
+            {
+                record->fromOccupant = 1;
+                const size_t count = occupants ? occupants->size() : 0;
+                BuildBridgePieceOccupant(piece, *record, *entry, occupants);
+                if (occupants && occupants->size() > count)
+                    occupant = occupants->back();
+            }
+            if (keep)
+                _KeepBridgePiece(piece, record, occupant, made.pieces.emplace_back());
         }
+        if (keep)
+            mKeptBridges.push_back(std::move(made));
     }
+    // The bridges this preview no longer shows go as every other preview piece goes.
+    _ShutDownKeptBridges(before);
+    mKeptBridgeOccupants.clear();
+    for (const sKeptBridge& kept : mKeptBridges)
+        for (const sKeptBridgePiece& piece : kept.pieces)
+            if (piece.occupant)
+                mKeptBridgeOccupants.push_back(piece.occupant);
+    std::sort(mKeptBridgeOccupants.begin(), mKeptBridgeOccupants.end());
+}
+
+void cVYRNetworkPlacementTool::_KeepBridgeHead(const VYRBridgeCandidate& candidate,
+                                               const BridgeEntry& entry, sKeptBridge& out) const
+{
+    out.networkType = candidate.networkType;
+    out.entryIndex = candidate.entryIndex;
+    out.footprint = entry.footprint;
+    out.pylonFootprint = entry.pylonFootprint;
+    out.entryValues[0] = entry.tagOffset;
+    out.entryValues[1] = entry.panelTileSize;
+    out.entryValues[2] = entry.panelBaseOffset;
+    out.entryValues[3] = entry.panelSideOffset;
+    out.panelTextures[0] = entry.panelTexture1;
+    out.panelTextures[1] = entry.panelTexture2;
+    out.terrain = mpTerrain;
+    out.cellSize = mCellSize;
+    out.verticesX = mVerticesX;
+    out.owner = mRules.tuningCount9;
+    out.mode = mMode;
+    out.pieces.reserve(candidate.pieces.size());
+}
+
+void cVYRNetworkPlacementTool::_KeepBridgePiece(const VYRBridgePiece& piece,
+                                                const VYRNetworkCellRecord* record,
+                                                cIVYROccupant* occupant,
+                                                sKeptBridgePiece& out) const
+{
+    out.piece = piece;
+    out.hasRecord = record != nullptr;
+    if (record)
+    {
+        out.typeMask = record->typeMask;
+        std::copy(std::begin(record->cornerHeight), std::end(record->cornerHeight),
+                  out.cornerHeight);
+        std::copy(std::begin(record->vertexIndex), std::end(record->vertexIndex), out.vertexIndex);
+    }
+    out.occupant = occupant;
+    _ReadKeptGround(piece, out.vertexIndex, occupant, out.ground);
+}
+
+void cVYRNetworkPlacementTool::_ReadKeptGround(const VYRBridgePiece& piece,
+                                               const Uint32 (&vertices)[4], cIVYROccupant* occupant,
+                                               Float32 (&out)[5]) const
+{
+    // The ground a foundation reaches down to, read as the piece reads it.
+    std::fill(std::begin(out), std::end(out), 0.0f);
+    if (piece.foundationDepth < 0.0f || !mpTerrain || !occupant)
+        return;
+    for (Uint32 k = 0; k < 4; ++k)
+        out[k] = mpTerrain->GetVertexAltitudeByIndex(vertices[k]);
+    Float32 p[3];
+    occupant->GetPosition(p);
+    out[4] = mpTerrain->GetAltitude(p[0], p[2]);
+}
+
+bool cVYRNetworkPlacementTool::_KeptBridgeStays(const sKeptBridge& kept,
+                                                const VYRBridgeCandidate& candidate,
+                                                const BridgeEntry& entry)
+{
+    if (kept.networkType != candidate.networkType || kept.entryIndex != candidate.entryIndex ||
+        kept.pieces.size() != candidate.pieces.size() || kept.terrain != mpTerrain ||
+        kept.cellSize != mCellSize || kept.verticesX != mVerticesX ||
+        kept.owner != mRules.tuningCount9 || kept.mode != mMode ||
+        kept.footprint != entry.footprint || kept.pylonFootprint != entry.pylonFootprint ||
+        kept.entryValues[0] != entry.tagOffset || kept.entryValues[1] != entry.panelTileSize ||
+        kept.entryValues[2] != entry.panelBaseOffset ||
+        kept.entryValues[3] != entry.panelSideOffset ||
+        kept.panelTextures[0] != entry.panelTexture1 ||
+        kept.panelTextures[1] != entry.panelTexture2)
+        return false;
+    for (size_t i = 0; i < kept.pieces.size(); ++i)
+    {
+        const sKeptBridgePiece& piece = kept.pieces[i];
+        if (!(piece.piece == candidate.pieces[i]))
+            return false;
+        const VYRNetworkCellRecord* record =
+            GetCellRecord(VYRPackCellKey(Uint32(piece.piece.x), Uint32(piece.piece.z)));
+        if ((record != nullptr) != piece.hasRecord)
+            return false;
+        if (!record)
+            continue;
+        // A piece still in the city was not taken off with the last preview.
+        if (piece.occupant && piece.occupant->TestFlags(kVYROccupantFlagFiled))
+            return false;
+        if (record->typeMask != piece.typeMask ||
+            std::memcmp(record->cornerHeight, piece.cornerHeight, sizeof(piece.cornerHeight)) !=
+                0 ||
+            !std::equal(std::begin(piece.vertexIndex), std::end(piece.vertexIndex),
+                        std::begin(record->vertexIndex)))
+            return false;
+        Float32 ground[5];
+        _ReadKeptGround(piece.piece, piece.vertexIndex, piece.occupant, ground);
+        if (std::memcmp(ground, piece.ground, sizeof(ground)) != 0)
+            return false;
+    }
+    return true;
+}
+
+void cVYRNetworkPlacementTool::_ShowKeptBridge(const sKeptBridge& kept,
+                                               std::vector<cIVYROccupant*>* occupants)
+{
+    for (const sKeptBridgePiece& piece : kept.pieces)
+    {
+        if (!piece.hasRecord)
+            continue;
+        VYRNetworkCellRecord* record =
+            GetCellRecord(VYRPackCellKey(Uint32(piece.piece.x), Uint32(piece.piece.z)));
+        record->fromOccupant = 1;
+        if (!piece.occupant)
+            continue;
+        if (mpOccupantManager)
+            record->inserted = mpOccupantManager->InsertOccupant(piece.occupant, mMode) ? 1 : 0;
+        piece.occupant->AddRef();
+        occupants->push_back(piece.occupant);
+    }
+}
+
+bool cVYRNetworkPlacementTool::_IsKeptBridgeOccupant(cIVYROccupant* occupant) const
+{
+    return std::binary_search(mKeptBridgeOccupants.begin(), mKeptBridgeOccupants.end(), occupant);
+}
+
+void cVYRNetworkPlacementTool::_DropKeptBridges()
+{
+    _ShutDownKeptBridges(mKeptBridges);
+    mKeptBridges.clear();
+    mKeptBridgeOccupants.clear();
+}
+
+void cVYRNetworkPlacementTool::_ShutDownKeptBridges(const std::vector<sKeptBridge>& bridges)
+{
+    if (!mpOccupantManager)
+        return;
+    // A piece still in the city belongs to the shown preview, whose removal shuts it down.
+    for (const sKeptBridge& kept : bridges)
+        for (const sKeptBridgePiece& piece : kept.pieces)
+            if (piece.occupant && !piece.occupant->TestFlags(kVYROccupantFlagFiled))
+                mpOccupantManager->RemoveOccupant(piece.occupant, true, 0);
 }
 
 void cVYRNetworkPlacementTool::BuildBridgePieceOccupant(VYRBridgePiece& piece,

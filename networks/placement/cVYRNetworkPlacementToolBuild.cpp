@@ -2236,12 +2236,20 @@ void cVYRNetworkPlacementTool::ClearHighlights()
 
 void cVYRNetworkPlacementTool::RemovePreviewOccupants()
 {
+    _RemovePreviewOccupants(false);
+}
+
+void cVYRNetworkPlacementTool::_RemovePreviewOccupants(bool keepBridges)
+{
     if (mpFeedbackDrawable)
         mpFeedbackDrawable->Clear();
     if (mpOccupantManager)
         for (const auto& [key, occupant] : mPreviewOccupants)
-            mpOccupantManager->RemoveOccupant(occupant, true, 0);
+            mpOccupantManager->RemoveOccupant(occupant,
+                                              !(keepBridges && _IsKeptBridgeOccupant(occupant)), 0);
     mPreviewOccupants.clear();
+    if (!keepBridges)
+        _DropKeptBridges();
 }
 
 void cVYRNetworkPlacementTool::DemolishLayoutOccupants()
@@ -2361,7 +2369,11 @@ void cVYRNetworkPlacementTool::_RealizeSolvedPath(bool commit, cIVYRRoadConstruc
             BuildTunnels(mNetworkType);
             ApplyRuleModels(made);
         }
+        else
+            _DropKeptBridges();
     }
+    else
+        _DropKeptBridges();
     if (commit)
     {
         cVYRConstructionPieceList pieces;

@@ -6,13 +6,14 @@
 #include "networks/occupants/cVYRNetworkCellOverlay.h"
 #include "networks/occupants/cVYRNetworkTunnelOccupant.h"
 #include "networks/placement/VYRBridgeLayout.h"
+#include "simulation/neighbours/cVYRNeighborsSimulator.h"
 #include "tests/automata/PathResources.h"
 #include "tests/city/OccupantFixture.h"
 #include "tests/networks/PlacementToolFixture.h"
-#include "simulation/neighbours/cVYRNeighborsSimulator.h"
 #include "tests/simulation/NeighborStandIns.h"
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <tuple>
 
@@ -51,6 +52,15 @@ public:
     }
 
     std::vector<cKWRefPtr<cVYRNetworkOccupantWithPreBuiltModel>> made;
+};
+
+// Without tile rules every run keeps the piece its cells are planned with.
+class cRulelessSpanTool final : public cSpanTool
+{
+public:
+    using cSpanTool::cSpanTool;
+    Uint32 SolvePieces(Uint32, Uint32) override { return GetSolvedCount(); }
+    Uint32 UpdateHighlights(Uint32 count) override { return count; }
 };
 
 class cSpanNeighbors : public cNeighborsStandIn
@@ -1258,6 +1268,124 @@ TEST_F(cBridgeTest, PinnedCornersFollowTheBridgeAndFixItsSpan)
     tool.VertexToWorldXZ(3 * 65 + 7, x, z);
     EXPECT_FLOAT_EQ(x, 112.0f);
     EXPECT_FLOAT_EQ(z, 48.0f);
+}
+
+// A drag that moves while its bridge stays shows the same bridge pieces again, filed in the city
+// and drawn as a fresh drag draws them; a bridge whose entry changed, a cancelled drag and a
+// commit make new pieces or shut the kept ones down.
+TEST_F(cBridgeTest, PreviewKeepsTheBridgeWhileItsSpanStays)
+{
+    BridgeEntry entry = PanelEntry(6.0f);
+    for (Uint32 turn = 0; turn < 4; ++turn)
+        for (Float32 v : {-4.0f, -4.0f, -4.0f, 4.0f, 4.0f, 4.0f, 4.0f, -4.0f})
+        {
+            entry.footprint.push_back(v);
+            entry.pylonFootprint.push_back(v);
+        }
+    Lake(10, 14, 5);
+    gNetworkTypeRules[kVYRNetworkRoad].tuning.angleA = 1.0f;
+    gNetworkTypeRules[kVYRNetworkRoad].bridgeEntries = {entry};
+    cSpanTool& tool = SpanTool<cRulelessSpanTool>(kVYRNetworkRoad);
+    // The bridge pieces a drag of the tool shows in the city.
+    auto drag = [&](cSpanTool& on, bool commit)
+    {
+        on.Reset();
+        on.SetDragPoints({{2, 5}, {25, 5}});
+        on.SolveAndBuild(commit, false, false, kVYRNetworkRoad);
+        std::vector<cVYRNetworkOccupantWithPreBuiltModel*> shown;
+        for (auto& piece : on.made)
+            if (dynamic_cast<cVYRNetworkBridgeOccupant*>(piece.get()) &&
+                piece->AsOccupant()->TestFlags(kVYROccupantFlagFiled))
+                shown.push_back(piece.get());
+        return shown;
+    };
+    // What a piece shows: its triangles, flags and position.
+    auto look = [](cVYRNetworkOccupantWithPreBuiltModel* piece)
+    {
+        Float32 p[3];
+        piece->AsOccupant()->GetPosition(p);
+        std::vector<Uint8> bytes(piece->GetTriangles().size() * sizeof(VYRNetworkTriangle));
+        std::memcpy(bytes.data(), piece->GetTriangles().data(), bytes.size());
+        return std::make_tuple(bytes, piece->GetFlags(), p[0], p[1], p[2],
+                               piece->AsOccupant()->IsInitialized());
+    };
+    const auto first = drag(tool, false);
+    ASSERT_GE(first.size(), 5u);
+    const size_t made = tool.made.size();
+    const auto again = drag(tool, false);
+    EXPECT_EQ(again, first);
+    // The plain pieces are made anew; the bridge's are not.
+    EXPECT_EQ(tool.made.size() - made, made - first.size());
+    std::vector<decltype(look(first[0]))> looks;
+    for (cVYRNetworkOccupantWithPreBuiltModel* piece : again)
+        looks.push_back(look(piece));
+    // The pieces look as those of the same drag by a tool without a kept bridge, with the first
+    // tool's preview put away.
+    auto expectAsFresh = [&](const std::vector<cVYRNetworkOccupantWithPreBuiltModel*>& shown)
+    {
+        std::vector<decltype(look(first[0]))> seen;
+        for (cVYRNetworkOccupantWithPreBuiltModel* piece : shown)
+            seen.push_back(look(piece));
+        tool.Reset();
+        cSpanTool& fresh = SpanTool<cRulelessSpanTool>(kVYRNetworkRoad);
+        const auto reference = drag(fresh, false);
+        ASSERT_EQ(reference.size(), shown.size());
+        for (size_t i = 0; i < shown.size(); ++i)
+        {
+            EXPECT_EQ(std::find(shown.begin(), shown.end(), reference[i]), shown.end());
+            EXPECT_EQ(look(reference[i]), seen[i]) << i;
+        }
+        fresh.Reset();
+        fresh.RemovePreviewOccupants();
+    };
+    expectAsFresh(again);
+
+    // Deeper ground under a pylon lengthens its foundation: the pieces it changes are made anew.
+    ASSERT_EQ(tool.GetBridgeCandidates().size(), 1u);
+    const std::vector<VYRBridgePiece>& pieces = tool.GetBridgeCandidates()[0].pieces;
+    auto pylon = std::find_if(pieces.begin(), pieces.end(),
+                              [](const VYRBridgePiece& piece)
+                              { return piece.kind == 1 && piece.foundationDepth >= 0.0f; });
+    ASSERT_NE(pylon, pieces.end());
+    const std::pair<Uint32, Uint32> under = {Uint32(pylon->x), Uint32(pylon->z)};
+    terrain.heights[under] = 0.0f;
+    const auto deeper = drag(tool, false);
+    ASSERT_EQ(deeper.size(), first.size());
+    EXPECT_NE(deeper, first);
+    expectAsFresh(deeper);
+    terrain.heights[under] = 2.0f;
+
+    // A changed entry gives new pieces, and the kept ones are shut down.
+    gNetworkTypeRules[kVYRNetworkRoad].bridgeEntries[0].panelBaseOffset = 1.0f;
+    const auto changed = drag(tool, false);
+    ASSERT_EQ(changed.size(), first.size());
+    for (size_t i = 0; i < first.size(); ++i)
+    {
+        EXPECT_EQ(std::find(first.begin(), first.end(), changed[i]), first.end());
+        EXPECT_FALSE(first[i]->AsOccupant()->TestFlags(kVYROccupantFlagFiled));
+        EXPECT_FALSE(first[i]->AsOccupant()->IsInitialized());
+    }
+    EXPECT_NE(look(changed[1]), looks[1]);
+
+    // Cancelling shuts the kept pieces down.
+    tool.Reset();
+    tool.RemovePreviewOccupants();
+    for (cVYRNetworkOccupantWithPreBuiltModel* piece : changed)
+    {
+        EXPECT_FALSE(piece->AsOccupant()->TestFlags(kVYROccupantFlagFiled));
+        EXPECT_FALSE(piece->AsOccupant()->IsInitialized());
+    }
+
+    // A commit builds its own pieces and shuts down those of the preview before it.
+    const auto preview = drag(tool, false);
+    const auto built = drag(tool, true);
+    ASSERT_EQ(built.size(), preview.size());
+    for (size_t i = 0; i < built.size(); ++i)
+    {
+        EXPECT_EQ(std::find(preview.begin(), preview.end(), built[i]), preview.end());
+        EXPECT_FALSE(preview[i]->AsOccupant()->IsInitialized());
+        EXPECT_FALSE(built[i]->GetFlags() & kVYRNetworkFlagPreview);
+    }
 }
 
 class cEdgeTest : public cSpanTest
