@@ -911,9 +911,9 @@ const bool kLoteditVariantRunPrefetched = PrefetchPlay([] { LoteditVariantRun();
 } // namespace
 
 // The texture list shows the paving's own picture beside its id, brown with its noise, and a
-// planned lot's piece after the landfill's ground has its picture too: the data set gives each piece its
-// zoom levels, so none shows the red square of a texture without one, and the piece's white
-// shows, where a picture seen through by half or more would leave a black hole in the list.
+// planned lot's piece after the landfill's ground has its picture too: the data set gives each
+// piece its zoom levels, so none shows the red square of a texture without one, and the piece's
+// white shows, where a picture seen through by half or more would leave a black hole in the list.
 TEST(PlayTest, TheLotEditorsTextureListShowsEachTexturesPicture)
 {
     const sGameRunResult& result = LoteditTextureRun();
