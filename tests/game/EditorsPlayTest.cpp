@@ -834,16 +834,18 @@ const bool kLoteditTextureRunPrefetched = PrefetchPlay([] { LoteditTextureRun();
 
 // The walls of the data set's two small homes, shaded as they may be: the cottage's sand, its
 // green and blue near its red, and the town house's brick, both well below it; the cottage's
-// tiles lie between them. The fx forms are the same tests for the script's waits.
+// tiles lie between them. Sand is yellow enough that its blue lies well below its red: the
+// asphalt of the road ring, grey with a faint warmth as the ground's light falls on it, is not
+// sand. The fx forms are the same tests for the script's waits.
 bool CottageSand(int r, int g, int b)
 {
-    return r > g && g > b && g * 10 >= r * 8 && b * 10 >= r * 6;
+    return r > g && g > b && r - b > 24 && g * 10 >= r * 8 && b * 10 >= r * 6;
 }
 bool TownHouseBrick(int r, int g, int b)
 {
     return r > g && g > b && r - b > 60 && g * 100 < r * 56 && b * 100 < r * 40;
 }
-constexpr const char* kCottageSandFx = "r>g && g>b && g*10>=r*8 && b*10>=r*6";
+constexpr const char* kCottageSandFx = "r>g && g>b && r-b>24/255 && g*10>=r*8 && b*10>=r*6";
 constexpr const char* kTownHouseBrickFx = "r>g && g>b && r-b>60/255 && g*100<r*56 && b*100<r*40";
 
 // The asphalt of the road ring around the displayed lot, dark and nearly grey; the sky beyond
@@ -909,9 +911,9 @@ const bool kLoteditVariantRunPrefetched = PrefetchPlay([] { LoteditVariantRun();
 } // namespace
 
 // The texture list shows the paving's own picture beside its id, brown with its noise, and a
-// planned lot's piece after the landfill's ground has its picture too: the data set gives each piece its
-// zoom levels, so none shows the red square of a texture without one, and the piece's white
-// shows, where a picture seen through by half or more would leave a black hole in the list.
+// planned lot's piece after the landfill's ground has its picture too: the data set gives each
+// piece its zoom levels, so none shows the red square of a texture without one, and the piece's
+// white shows, where a picture seen through by half or more would leave a black hole in the list.
 TEST(PlayTest, TheLotEditorsTextureListShowsEachTexturesPicture)
 {
     const sGameRunResult& result = LoteditTextureRun();
