@@ -647,8 +647,9 @@ const sGameRunResult& ServicesRun()
                         << corner->first << " " << corner->second << "\n";
                 return corner.has_value();
             };
-            run.lua += WaitForFileLua(name + ".cost") + "vyrapp.KWWinSetWindowText(\"" +
-                       Hex(building.costLabel) + "\", 0, money(" + std::to_string(building.cost) +
+            run.lua += WaitForFileLua(name + ".cost") + "vyrapp.KWWinSetWindowText(" +
+                       std::to_string(building.costLabel) + ", 0, money(" +
+                       std::to_string(building.cost) +
                        "))\n"
                        "vyrapp.GameDelay(\"frames\", 10)\n"
                        "io.open(\"" +
@@ -677,8 +678,8 @@ const sGameRunResult& ServicesRun()
                                                  label.bottom);
                     },
                     5);
-                run.lua += WaitForFileLua(name + ".half") + "vyrapp.KWWinSetWindowText(\"" +
-                           Hex(building.slider + 0x100) + "\", 0, money(" +
+                run.lua += WaitForFileLua(name + ".half") + "vyrapp.KWWinSetWindowText(" +
+                           std::to_string(building.slider + 0x100) + ", 0, money(" +
                            std::to_string(building.cost / 2) +
                            "))\n"
                            "vyrapp.GameDelay(\"frames\", 10)\n"
