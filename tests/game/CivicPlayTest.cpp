@@ -511,8 +511,8 @@ constexpr Uint32 RowTop(Uint32 row)
     return 68 + 24 * row;
 }
 
-// The window's top left corner on the shot: that of its fill's largest rectangle, found from the
-// middle of the screen; none when no window shows.
+// The window's top left corner on the shot, one pixel above and left of its fill's, for the
+// window draws a lit edge of a pixel on its top and left; none when no window shows.
 std::optional<std::pair<Uint32, Uint32>> QueryWindowCorner(const sScreen& shot)
 {
     size_t fill = 0;
@@ -521,9 +521,9 @@ std::optional<std::pair<Uint32, Uint32>> QueryWindowCorner(const sScreen& shot)
         for (Uint32 x = 0; x < shot.width; ++x)
             if (shot.At(x, y) == kQueryFill)
                 ++fill, left = std::min(left, x), top = std::min(top, y);
-    if (fill < 20000)
+    if (fill < 20000 || left == 0 || top == 0)
         return std::nullopt;
-    return std::pair{left, top};
+    return std::pair{left - 1, top - 1};
 }
 
 struct sLabel
