@@ -511,8 +511,8 @@ constexpr Uint32 RowTop(Uint32 row)
     return 68 + 24 * row;
 }
 
-// The window's top left corner on the shot: that of its fill's largest rectangle, found from the
-// middle of the screen; none when no window shows.
+// The window's top left corner on the shot, one pixel above and left of its fill's, for the
+// window draws a lit edge of a pixel on its top and left; none when no window shows.
 std::optional<std::pair<Uint32, Uint32>> QueryWindowCorner(const sScreen& shot)
 {
     size_t fill = 0;
@@ -521,9 +521,9 @@ std::optional<std::pair<Uint32, Uint32>> QueryWindowCorner(const sScreen& shot)
         for (Uint32 x = 0; x < shot.width; ++x)
             if (shot.At(x, y) == kQueryFill)
                 ++fill, left = std::min(left, x), top = std::min(top, y);
-    if (fill < 20000)
+    if (fill < 20000 || left == 0 || top == 0)
         return std::nullopt;
-    return std::pair{left, top};
+    return std::pair{left - 1, top - 1};
 }
 
 struct sLabel
@@ -647,8 +647,9 @@ const sGameRunResult& ServicesRun()
                         << corner->first << " " << corner->second << "\n";
                 return corner.has_value();
             };
-            run.lua += WaitForFileLua(name + ".cost") + "vyrapp.KWWinSetWindowText(\"" +
-                       Hex(building.costLabel) + "\", 0, money(" + std::to_string(building.cost) +
+            run.lua += WaitForFileLua(name + ".cost") + "vyrapp.KWWinSetWindowText(" +
+                       std::to_string(building.costLabel) + ", 0, money(" +
+                       std::to_string(building.cost) +
                        "))\n"
                        "vyrapp.GameDelay(\"frames\", 10)\n"
                        "io.open(\"" +
@@ -677,8 +678,8 @@ const sGameRunResult& ServicesRun()
                                                  label.bottom);
                     },
                     5);
-                run.lua += WaitForFileLua(name + ".half") + "vyrapp.KWWinSetWindowText(\"" +
-                           Hex(building.slider + 0x100) + "\", 0, money(" +
+                run.lua += WaitForFileLua(name + ".half") + "vyrapp.KWWinSetWindowText(" +
+                           std::to_string(building.slider + 0x100) + ", 0, money(" +
                            std::to_string(building.cost / 2) +
                            "))\n"
                            "vyrapp.GameDelay(\"frames\", 10)\n"
