@@ -10,6 +10,7 @@
 #include "resdb/cKWPersistResourceKey.h"
 #include "ui/controls/cIKWWinText.h"
 #include "ui/layout/cIKWWinLayoutService.h"
+#include "ui/window/KWWinKeepInside.h"
 #include "ui/winmgr/cIKWWinMgr.h"
 #include "util/cPXString.h"
 #include "web/dialogs/VYRWindowPlacement.h"
@@ -93,9 +94,12 @@ void cVYRView3DWin::ShowSituationTimer(Uint32 layoutInstance)
         return;
     if (cIKWWin* minimised = window->FindWindowByID(kSituationMinimisedID))
         minimised->Hide();
+    // It hugs the view's right edge at the height its layout gives it below the view's top, not
+    // in the middle of a larger screen where a layout's window is stood as it is made.
     KWRect area{};
     window->GetArea(area);
-    window->MoveTo(GetWidth() - window->GetWidth() - kSituationRightMargin, area.top);
+    window->MoveTo(GetWidth() - window->GetWidth() - kSituationRightMargin,
+                   area.top - KWWinLayoutScreenShiftY(GetHeight()));
     // Its buttons tell the window, whose notices the view's filter sees, also those in the
     // folded bar.
     SituationNotifyWindow(window, window);

@@ -19,6 +19,7 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 // The layout service as the game has it, reading the data set's layout scripts from the
 // source tree by instance; a test may add scripts of its own.
@@ -69,6 +70,8 @@ public:
         if (!parent)
             if (cIKWWinMgr* manager = KWGetCachedWinManager())
                 parent = manager->GetMainWindow();
+        const std::vector<cIKWWin*> before =
+            parent ? KWWinLayoutChildrenOf(parent) : std::vector<cIKWWin*>();
         parser->SetParentWindow(parent);
         cKWRefPtr<cIKWWinLayoutDocument> document;
         document.Attach(parser->ParseLayoutText(cPXString(text.c_str())));
@@ -78,6 +81,8 @@ public:
         if (window)
             window->AddRef();
         document->SetOwnsWindows(false);
+        // Placed as the game places them: the data set draws its layouts for the small screen.
+        KWWinPlaceLayoutWindows(parent, before, false);
         return window;
     }
     cIKWWinLayoutDocument* ParseLayoutText(const cIKWString& text) override

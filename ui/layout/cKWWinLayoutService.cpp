@@ -87,21 +87,6 @@ bool _CoordinatesWithin(const char* text)
     return true;
 }
 
-// The window's children, in their order.
-std::vector<cIKWWin*> LayoutChildrenOf(cIKWWin* window)
-{
-    std::vector<cIKWWin*> children;
-    window->EnumChildren(
-        kKWWinIID,
-        [](cIKWWin*, Uint32, void* child, void* context)
-        {
-            static_cast<std::vector<cIKWWin*>*>(context)->push_back(static_cast<cIKWWin*>(child));
-            return true;
-        },
-        &children);
-    return children;
-}
-
 // The last entry of the id, or null.
 const KWWinAttr* _LastLayoutAttribute(const KWWinAttrList& attributes, Uint32 id)
 {
@@ -203,7 +188,8 @@ cIKWWin* cKWWinLayoutService::CreateWindowFromLayout(const cKWPersistResourceKey
     }
     // The windows the layout adds go under the parent, or under main without one.
     cIKWWin* host = parent ? parent : root;
-    const std::vector<cIKWWin*> before = host ? LayoutChildrenOf(host) : std::vector<cIKWWin*>();
+    const std::vector<cIKWWin*> before =
+        host ? KWWinLayoutChildrenOf(host) : std::vector<cIKWWin*>();
     SetParentWindow(parent);
     cKWRefPtr<cIKWWinLayoutDocument> document;
     document.Attach(ParseLayoutResource(layout));
@@ -219,18 +205,8 @@ cIKWWin* cKWWinLayoutService::CreateWindowFromLayout(const cKWPersistResourceKey
             window->AddRef();
     }
     document->SetOwnsWindows(false);
-    // Each window stays with its parent. Layouts are drawn for one screen: on a larger one each
-    // window the layout puts on the screen stands in its middle, on a smaller one it moves
-    // inside, where the player can reach it.
-    if (host)
-        for (cIKWWin* added : LayoutChildrenOf(host))
-            if (std::find(before.begin(), before.end(), added) == before.end())
-            {
-                if (!drawnForThisScreen && KWWinIsScreen(host))
-                    KWWinPlaceOnScreen(added);
-                else
-                    KWWinKeepInsideParent(added);
-            }
+    // Each window stays with its parent.
+    KWWinPlaceLayoutWindows(host, before, drawnForThisScreen);
     return window;
 }
 
@@ -482,6 +458,35 @@ void cKWWinLayoutService::_PopElementScope(cIKWMarkupReader* reader)
         return;
     reader->PopSymbolTable();
     mbElementScope = false;
+}
+
+std::vector<cIKWWin*> KWWinLayoutChildrenOf(cIKWWin* host)
+{
+    std::vector<cIKWWin*> children;
+    host->EnumChildren(
+        kKWWinIID,
+        [](cIKWWin*, Uint32, void* child, void* context)
+        {
+            static_cast<std::vector<cIKWWin*>*>(context)->push_back(static_cast<cIKWWin*>(child));
+            return true;
+        },
+        &children);
+    return children;
+}
+
+void KWWinPlaceLayoutWindows(cIKWWin* host, const std::vector<cIKWWin*>& before,
+                             bool drawnForThisScreen)
+{
+    if (!host)
+        return;
+    for (cIKWWin* added : KWWinLayoutChildrenOf(host))
+        if (std::find(before.begin(), before.end(), added) == before.end())
+        {
+            if (!drawnForThisScreen && KWWinIsScreen(host))
+                KWWinPlaceOnScreen(added);
+            else
+                KWWinKeepInsideParent(added);
+        }
 }
 
 const std::string& KWWinLayoutRecordPlace()

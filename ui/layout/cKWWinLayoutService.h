@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+class cIKWWin;
+
 class cIKWLayoutResolver;
 class cIKWMarkupSymbolTable;
 class cIKWWinGenHandler;
@@ -32,6 +34,16 @@ constexpr Sint32 kKWWinLayoutMaxCoordinate = 32767;
 // While a layout's record is read, where it stands ("layout 0x1234abcd line 12") for the class
 // readers' messages; empty outside.
 const std::string& KWWinLayoutRecordPlace();
+
+// The host's children, in their order: taken before a layout is made, they tell the windows it
+// added.
+std::vector<cIKWWin*> KWWinLayoutChildrenOf(cIKWWin* host);
+// Places the windows a layout added under the host (its children not among those it had
+// before). Layouts are drawn for one screen: on a larger one each window the layout puts on the
+// screen stands in its middle, unless the layout came in a version for this screen; otherwise
+// it moves inside its parent, where the player can reach it.
+void KWWinPlaceLayoutWindows(cIKWWin* host, const std::vector<cIKWWin*>& before,
+                             bool drawnForThisScreen);
 
 class cKWWinLayoutService final : public cKWSystemService,
                                   public cIKWWinLayoutService,

@@ -78,13 +78,23 @@ bool KWWinCoversMiddleOf(cIKWWin* window, cIKWWin* other)
     return a.left <= x && x < a.right && a.top <= y && y < a.bottom;
 }
 
+Sint32 KWWinLayoutScreenShiftX(Sint32 screenWidth)
+{
+    return std::max(0, (screenWidth - kKWWinLayoutScreenWidth) / 2);
+}
+
+Sint32 KWWinLayoutScreenShiftY(Sint32 screenHeight)
+{
+    return std::max(0, (screenHeight - kKWWinLayoutScreenHeight) / 2);
+}
+
 bool KWWinPlaceOnScreen(cIKWWin* window, cIKWWin* screen)
 {
     cIKWWin* parent = window ? (screen ? screen : window->GetParent()) : nullptr;
     if (!parent)
         return false;
-    const Sint32 dx = std::max(0, (parent->GetWidth() - kKWWinLayoutScreenWidth) / 2);
-    const Sint32 dy = std::max(0, (parent->GetHeight() - kKWWinLayoutScreenHeight) / 2);
+    const Sint32 dx = KWWinLayoutScreenShiftX(parent->GetWidth());
+    const Sint32 dy = KWWinLayoutScreenShiftY(parent->GetHeight());
     if (dx != 0 || dy != 0)
         window->MoveBy(dx, dy);
     const bool kept = window->GetParent() == parent && KWWinKeepInsideParent(window);

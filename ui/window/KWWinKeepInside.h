@@ -25,6 +25,12 @@ cIKWWin* KWWinTopWindowOf(cIKWWin* window);
 // Whether the window's area on the screen holds the middle of the other's.
 bool KWWinCoversMiddleOf(cIKWWin* window, cIKWWin* other);
 
+// How far a window made from a layout drawn for the small screen moves down on a screen of this
+// height to stand in its middle: half of what the screen has to spare; none on a smaller one.
+Sint32 KWWinLayoutScreenShiftY(Sint32 screenHeight);
+// And right on a screen of this width.
+Sint32 KWWinLayoutScreenShiftX(Sint32 screenWidth);
+
 // Places a window made from a layout on its parent: on a screen larger than the 640 x 480 the
 // layout was drawn for, it stands as in the middle of a screen of its own (moved by half of
 // what the screen has to spare each way); then it keeps inside its parent, and a window larger
