@@ -94,6 +94,8 @@ void cVYRView3DWin::ShowSituationTimer(Uint32 layoutInstance)
         return;
     if (cIKWWin* minimised = window->FindWindowByID(kSituationMinimisedID))
         minimised->Hide();
+    // Its fold buttons are clicked while the player drives: Escape still ends the drive.
+    _KeepKeysInView(window);
     // It hugs the view's right edge at the height its layout gives it below the view's top, not
     // in the middle of a larger screen where a layout's window is stood as it is made.
     KWRect area{};

@@ -5479,6 +5479,23 @@ TEST_F(CityScreenSituation, TheWindowOpensOnceAtTheRightEdgeWithItsDescriptionFo
     EXPECT_EQ(v.GetChildCount(), children);
 }
 
+// The situation window is clicked while the player drives, never typed into: neither it nor its
+// fold buttons take the keys from the view, so Escape stays the drive's.
+TEST_F(CityScreenSituation, TheWindowTakesNoKeysFromTheView)
+{
+    cVYRView3DWin& v = StartCity(1024, 768);
+    v.ShowSituationTimer(kTimerLayout);
+    ASSERT_NE(Timer(), nullptr);
+    manager->SetFocus(&v);
+    for (cIKWWin* window : {Timer(), Timer()->FindWindowByID(0xcc1a6983),
+                            Timer()->FindWindowByID(0x10000005)})
+    {
+        ASSERT_NE(window, nullptr);
+        manager->SetFocus(window);
+        EXPECT_EQ(manager->GetFocus(), static_cast<cIKWWin*>(&v)) << std::hex << window->GetID();
+    }
+}
+
 // The count-down shows minutes and seconds of the whole seconds left, the hours dropped; it is
 // red for the last minute down to 21 seconds and then on every odd second. A mission without a
 // time, a time that does not convert, or no mission at all shows an empty white text.
