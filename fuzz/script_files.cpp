@@ -157,8 +157,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool compiles = luaL_loadbuffer(L, text.data(), text.size(), "=fuzz") == 0;
     lua_settop(L, base);
 
+    // A file of which nothing was read is named in the log and not run: it answers no script.
     const Sint32 id = server.RunScriptFile(cPXString(path.c_str()), cPXString(args.c_str()));
-    _ScriptCheck(id != 0 && (id > 0) == compiles && lua_gettop(L) == base);
+    _ScriptCheck((text.empty() ? id == 0 : id != 0 && (id > 0) == compiles) &&
+                 lua_gettop(L) == base);
     if (id > 0)
         _RunOut(server, *world.messages, id);
     // The same text run under a name of the input's, which may name no file or anything.
