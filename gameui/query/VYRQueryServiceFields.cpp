@@ -286,34 +286,34 @@ bool FillServiceSecondFunding(cIKWWin* parent, Uint32 id, bool toWindow, void* d
                               nullptr, 0);
 }
 
+// The building's pupils or patients served and its teachers or doctors, as the residents count
+// them; false without the simulator or the building's record.
 template <bool kSchool>
-bool FillServiceServed(cIKWWin* parent, Uint32 id, bool toWindow, void* data)
+bool ServiceStaffing(void* data, Uint32& served, Uint32& staff)
 {
-    if (!toWindow)
-        return true;
     auto* residents =
         ServiceSimulator<cIVYRResidentialSimulator>(kVYRSubsystemResidentialSimulator);
     sVYRServiceBuildingInfo record;
     if (!residents || !ServiceRecord<kSchool>(ServiceOccupant(data), record))
         return false;
-    Uint32 served = 0, staff = 0;
     residents->GetBuildingStaffing(ServiceOccupant(data), &served, &staff);
-    return SetFieldInteger(parent, id, VYRQueryTruncate(served));
+    return true;
+}
+
+template <bool kSchool>
+bool FillServiceServed(cIKWWin* parent, Uint32 id, bool toWindow, void* data)
+{
+    Uint32 served = 0, staff = 0;
+    return !toWindow || (ServiceStaffing<kSchool>(data, served, staff) &&
+                         SetFieldInteger(parent, id, VYRQueryTruncate(served)));
 }
 
 template <bool kSchool>
 bool FillServiceStaff(cIKWWin* parent, Uint32 id, bool toWindow, void* data)
 {
-    if (!toWindow)
-        return true;
-    auto* residents =
-        ServiceSimulator<cIVYRResidentialSimulator>(kVYRSubsystemResidentialSimulator);
-    sVYRServiceBuildingInfo record;
-    if (!residents || !ServiceRecord<kSchool>(ServiceOccupant(data), record))
-        return false;
     Uint32 served = 0, staff = 0;
-    residents->GetBuildingStaffing(ServiceOccupant(data), &served, &staff);
-    return SetFieldInteger(parent, id, VYRQueryTruncate(staff));
+    return !toWindow || (ServiceStaffing<kSchool>(data, served, staff) &&
+                         SetFieldInteger(parent, id, VYRQueryTruncate(staff)));
 }
 
 template <bool kSchool>
