@@ -713,10 +713,37 @@ void cVYR3DRender::_DrawDynamicView()
 
 bool cVYR3DRender::_ViewReachesBeyondCity() const
 {
+    // Judged for the part of the view being drawn: a strip a scroll exposes may show what lies
+    // beyond the city though the view was inside it when it was last drawn whole.
+    const auto outside = [this](Float32 x, Float32 z)
+    { return x < 0.0f || z < 0.0f || x > mWorldExtent[0] || z > mWorldExtent[1]; };
     bool beyond = false;
-    for (const Vec3& corner : mViewTransform.view.groundCorners)
-        beyond = beyond || corner.x < 0.0f || corner.z < 0.0f || corner.x > mWorldExtent[0] ||
-                 corner.z > mWorldExtent[1];
+    for (const Vec3& corner : mViewTransform.redraw.groundCorners)
+        beyond = beyond || outside(corner.x, corner.z);
+    if (beyond || !mpTerrain)
+        return beyond;
+    // A corner's ray meets the ground somewhere between the lowest and the highest point of
+    // the terrain, not at altitude 0: a view looking into the city across its edge sees beyond
+    // it though the ray's foot at 0 stands inside. The city is convex, so the ray's crossings of
+    // both altitudes inside it keep the whole stretch between them inside.
+    Sint32 rect[4] = {0, 0, mViewTransform.screenWidth, mViewTransform.screenHeight};
+    if (mViewTransform.redrawActive)
+        std::copy(std::begin(mViewTransform.redrawRect), std::end(mViewTransform.redrawRect),
+                  rect);
+    const Sint32 xs[4] = {rect[0], rect[2], rect[0], rect[2]};
+    const Sint32 ys[4] = {rect[1], rect[1], rect[3], rect[3]};
+    for (int i = 0; i < 4 && !beyond; ++i)
+    {
+        Vec3 origin, direction;
+        if (!mViewTransform.GetPickRay(xs[i], ys[i], origin, direction) || direction.y == 0.0f)
+            continue;
+        for (const Float32 altitude : {mpTerrain->GetMinAltitude(), mpTerrain->GetMaxAltitude()})
+        {
+            const Vec3 at = VYRVecAdd(origin, VYRVecScale(direction, (altitude - origin.y) /
+                                                                         direction.y));
+            beyond = beyond || outside(at.x, at.z);
+        }
+    }
     return beyond;
 }
 

@@ -1363,8 +1363,22 @@ const sGameRunResult& FoundedDriveRun()
                    // A car is had once a grown home by the road has room for one beside it,
                    // which a slow city reaches later than its count of buildings: the menu is
                    // opened and closed again until it offers the car.
-                   "press_until " + ScreenPoint(kWideCarsButton) + " menu\n" +
-                   ApproachAt(kWideCarItem) + ClickAt(kWideCarItem, "") + "wait_for briefing " +
+                   takeJob("mission") +
+                   "look falling\n"
+                   "xdotool keydown Up\n"
+                   "look racing\n"
+                   "xdotool keyup Up\n"
+                   "xdotool key Escape\n"
+                   "look abandoned\n" +
+                   // An abandoned job stays on offer.
+                   takeJob("again") +
+                   "xdotool key Escape\n"
+                   "look given_up abandoned\n"
+                   // "Just drive" declines the job, which the advisor offers again only a game
+                   // month later: it comes last, so that no later step waits on that month.
+                   "press_until " +
+                   ScreenPoint(kWideCarsButton) + " menu\n" + ApproachAt(kWideCarItem) +
+                   ClickAt(kWideCarItem, "") + "wait_for briefing " +
                    ScreenPoint(kWideBriefingPage) + " " + Hex(kMissionBriefingPageFill) + " !=\n" +
                    ClickAt(kWideJustDrive, "") + "wait_for driving " +
                    ScreenPoint(kWideDrivePanelPoint) + " " + Hex(kDrivePanelFill) + " !=\n" +
@@ -1374,15 +1388,7 @@ const sGameRunResult& FoundedDriveRun()
                    "xdotool keyup Up\n"
                    "xdotool key Escape\n"
                    "wait_for left " +
-                   ScreenPoint(kWideDrivePanelPoint) + " " + Hex(kDrivePanelFill) + " =\n" +
-                   takeJob("mission") +
-                   "look falling\n"
-                   "xdotool keydown Up\n"
-                   "look racing\n"
-                   "xdotool keyup Up\n"
-                   "xdotool key Escape\n"
-                   "look abandoned\n" +
-                   takeJob("again");
+                   ScreenPoint(kWideDrivePanelPoint) + " " + Hex(kDrivePanelFill) + " =\n";
         const auto moving = [](const sScreen& shot, const fs::path&, std::string& seen)
         {
             const Uint32 bar = shot.At(kWideSpeedBar.first, kWideSpeedBar.second);
@@ -1432,10 +1438,10 @@ const bool kFoundedDriveRunPrefetched = PrefetchPlay([] { FoundedDriveRun(); });
 // home stands by a road for one to set out from, its car is shown unavailable and a click on it
 // starts nothing, and so is the airplane while no airstrip stands; once homes grow by a road and
 // an airstrip and a cargo dock stand, the aircraft and boat menus offer the airplane and the boat,
-// and the car's item takes a car that sets out from a home, through its briefing, into the
-// driving panel, and Up drives it. Taken again for the job, the car drives on Up while the
-// mission's frame and count-down show, the count-down falls, Escape clears them, and the car can
-// be taken for the job again.
+// and the car's item takes a car that sets out from a home through its briefing: taken for the
+// job, the car drives on Up while the mission's frame and count-down show, the count-down falls,
+// Escape clears them, and the car can be taken for the job again; through "Just drive" it comes
+// into the driving panel, and Up drives it.
 TEST(PlayTest, TheCarMenuOfAFoundedCityOffersACarOnlyWhereOneCanBeHad)
 {
     const sGameRunResult& play = FoundedDriveRun();
@@ -1469,14 +1475,15 @@ TEST(PlayTest, TheCarMenuOfAFoundedCityOffersACarOnlyWhereOneCanBeHad)
     EXPECT_EQ(driving.At(kWideDrivePanelPoint.first, kWideDrivePanelPoint.second), kDrivePanelFill)
         << "the driving panel\n"
         << play.log;
-    sScreen moving, left, mission, falling, racing, abandoned, again;
+    sScreen moving, left, mission, falling, racing, abandoned, again, givenUp;
     ASSERT_NO_FATAL_FAILURE(ReadShots(play, {{"moving", &moving},
                                              {"left", &left},
                                              {"mission", &mission},
                                              {"falling", &falling},
                                              {"racing", &racing},
                                              {"abandoned", &abandoned},
-                                             {"again", &again}}));
+                                             {"again", &again},
+                                             {"given_up", &givenUp}}));
     const auto [barX, barY] = kWideSpeedBar;
     EXPECT_TRUE(SpeedBarGreen(moving.At(barX, barY)))
         << "just driving " << Hex(moving.At(barX, barY));
@@ -1491,8 +1498,11 @@ TEST(PlayTest, TheCarMenuOfAFoundedCityOffersACarOnlyWhereOneCanBeHad)
         EXPECT_EQ(onTheJob->At(timerX, timerY), kWideTimerBarFill) << "the mission's window";
     }
     EXPECT_GT(CountdownChanged(mission, falling), 20u) << "the count-down falls";
-    EXPECT_EQ(WideMissionAmber(abandoned), 0u) << "Escape clears the frame";
-    EXPECT_NE(abandoned.At(timerX, timerY), kWideTimerBarFill) << "and closes the window";
+    for (const sScreen* ended : {&abandoned, &givenUp})
+    {
+        EXPECT_EQ(WideMissionAmber(*ended), 0u) << "Escape clears the frame";
+        EXPECT_NE(ended->At(timerX, timerY), kWideTimerBarFill) << "and closes the window";
+    }
     ExpectCleanRun(play.log, play.errors);
 }
 

@@ -1,6 +1,7 @@
 #include "tests/gfx/OpenGLTestSupport.h"
 #include "tests/render/RenderTestSupport.h"
 #include "tests/render/RendererRig.h"
+#include "tests/terrain/cTestTerrain.h"
 
 #include "framework/cKWMessage.h"
 #include "gfx/2d/cKWBitmap.h"
@@ -171,6 +172,52 @@ TEST_F(BackgroundPixels, NoPictureOrOneTheDriverRefusesLeavesTheClearColour)
     EXPECT_EQ(render->GetBackgroundTexture(), 0u);
     Frame();
     EXPECT_EQ(beyondTheCity(), 0u);
+    EXPECT_EQ(driver->GetError(), 0u);
+}
+
+// A terrain that lies between two altitudes.
+class cBackdropHighGround : public cTestTerrain
+{
+public:
+    bool QueryInterface(Uint32, void**) override { return false; }
+    Uint32 AddRef() override { return 1; }
+    Uint32 Release() override { return 1; }
+    bool Init() override { return true; }
+    bool Shutdown() override { return true; }
+    Float32 GetMinAltitude() const override { return low; }
+    Float32 GetMaxAltitude() const override { return high; }
+    Float32 low = 0.0f;
+    Float32 high = 0.0f;
+};
+
+// Without a picture the view's colour is cleared only where it reaches beyond the city, and
+// that is judged where its corners' rays meet the terrain, not at altitude 0: ground as high as
+// the camera stands off the city puts the corners' crossings outside it though their feet at 0
+// stand inside, and what was drawn there before must not stay.
+TEST_F(BackgroundPixels, AViewIsClearedWhereItsRaysMeetTheTerrainBeyondTheCity)
+{
+    cBackdropHighGround terrain;
+    const struct
+    {
+        Float32 low, high;
+        bool cleared;
+        const char* name;
+    } rows[] = {{0.0f, 0.0f, false, "flat ground at 0 in the city's middle"},
+                {0.0f, 20.0f, false, "low hills"},
+                {0.0f, 100000.0f, true, "a peak as high as the camera stands off the city"},
+                {100000.0f, 100000.0f, true, "a plateau that high"}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        terrain.low = row.low;
+        terrain.high = row.high;
+        render->SetTerrain(&terrain);
+        Frame();
+        render->ClearScreen(1.0f, 0.0f, 0.0f, true);
+        render->DrawBackground(false);
+        EXPECT_EQ(Pixel(2, 2) & 0xffffff, row.cleared ? 0u : 0xff0000u);
+    }
+    render->SetTerrain(nullptr);
     EXPECT_EQ(driver->GetError(), 0u);
 }
 

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -538,7 +539,9 @@ public:
         // The fill is the quad at the fill depth; every vertex layout starts with x, y, z.
         if (mVertices && count == 4 && _Position(0)[2] == kFillDepth)
         {
-            sQuad quad{mViewport, {}};
+            sQuad quad{mViewport, {}, 0};
+            // The fill's vertices are x, y, z and a packed colour.
+            std::memcpy(&quad.colour, mVertices + 3 * sizeof(Float32), sizeof quad.colour);
             for (int corner = 0; corner < 4; ++corner)
                 quad.pixels[corner] = _Pixel(_Position(corner));
             fills.push_back(quad);
@@ -549,6 +552,7 @@ public:
     {
         std::array<Sint32, 4> viewport;
         std::array<std::array<Float32, 2>, 4> pixels;
+        Uint32 colour;
     };
     std::vector<sQuad> fills;
     static constexpr Float32 kFillDepth = -32500.0f;
@@ -619,6 +623,43 @@ TEST(FrameScrolling, TheFillOfAnUncoveredStripCoversTheStrip)
                     << "axis " << axis;
             }
         }
+        rig.Stop();
+    }
+}
+
+// A strip a scroll uncovers is cleared to the clear colour where it shows what lies beyond the
+// city, though the view was inside the city when it was last drawn whole, and only its depth is
+// filled where it stays inside.
+TEST(FrameScrolling, AStripUncoveredBeyondTheCityIsClearedToTheClearColour)
+{
+    const struct
+    {
+        Vec3 target;
+        bool cleared;
+        const char* name;
+    } rows[] = {{{2058, 0, 2048}, false, "a step within the city"},
+                {{-20000, 0, 2048}, true, "far off the city's edge"}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        cPixelDriver driver;
+        sRendererRig rig;
+        rig.settings.SetBool(cIVYRRenderSettings::kRenderStaticView, true);
+        rig.settings.SetBool(cIVYRRenderSettings::kUseScreenShake, false);
+        rig.settings.SetInt(cIVYRRenderSettings::kBackingStoreMaxZoomBuildingsProps, 3);
+        rig.Start(&driver, 800, 600);
+        const Float32 clear[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+        rig.render->SetClearColour(clear);
+        rig.render->SetBackingStoreEnabled(true);
+        rig.render->Draw();
+        ASSERT_TRUE(rig.camera->SetTarget(row.target));
+        rig.camera->UpdateView(5);
+        driver.fills.clear();
+        ASSERT_TRUE(rig.render->ScrollView(-27, 0));
+        ASSERT_EQ(driver.fills.size(), 1u);
+        // Red, packed red first; a fill of depth alone is opaque black.
+        EXPECT_EQ(driver.fills[0].colour, row.cleared ? 0xff0000ffu : 0xff000000u)
+            << std::hex << driver.fills[0].colour;
         rig.Stop();
     }
 }
