@@ -276,6 +276,14 @@ private:
 
     // Targets and evaluation.
     cKindList _TargetKinds();
+    // Whether the situation's cars drive on the roads: the vehicle manager hands out one of
+    // its automata kinds.
+    static bool _DrivesOnRoads(const cIVYRCitySituationAdvice& situation);
+    // Whether a road reaches the cell the occupant stands on.
+    static bool _RoadReaches(cIVYROccupant& occupant);
+    // Whether a mission driven on the roads would send the player only to targets no road
+    // reaches: it has first targets and none of them stands where a road reaches.
+    bool _SendsOffTheRoads(const cIVYRCitySituationAdvice& situation) const;
     cKWRefPtr<cIVYROccupant> _FindTarget(bool assign);
     cKWRefPtr<cIVYROccupant> _CreateTarget(bool assign);
     void _SetCurrentTarget(cIVYROccupant* target);

@@ -225,7 +225,8 @@ void cVYRCitySituationManager::_Offer(cIVYRCitySituationAdvice* situation)
         _SortOffers();
         it = _FindOffer(situation);
     }
-    if (it->automaton)
+    // Sent only where no road reaches, the situation waits on the list without an automaton.
+    if (it->automaton || _SendsOffTheRoads(*situation))
         return;
     const Sint32 priority = _Priority(situation);
     auto takeFrom = [&](sOffer& other)
@@ -276,7 +277,7 @@ void cVYRCitySituationManager::_Withdraw(cIVYRCitySituationAdvice* situation)
     {
         if (GetOfferCount() >= GetMaxOffers())
             break;
-        if (offer.automaton)
+        if (offer.automaton || (offer.situation && _SendsOffTheRoads(*offer.situation)))
             continue;
         if (cKWRefPtr<cIVYRAutomaton> candidate = _FindCandidate(offer.situation))
         {
@@ -310,7 +311,8 @@ void cVYRCitySituationManager::_OfferAutomaton(cIVYRAutomaton* automaton)
             ++held;
             continue;
         }
-        if (!it->situation || !it->situation->IsListedAutomaton(automaton))
+        if (!it->situation || !it->situation->IsListedAutomaton(automaton) ||
+            _SendsOffTheRoads(*it->situation))
             continue;
         if (mOffered.count(automaton) == 0)
         {

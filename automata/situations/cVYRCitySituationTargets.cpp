@@ -30,6 +30,7 @@
 #include "simulation/cIVYRBudgetSimulator.h"
 #include "simulation/cIVYRNeighborConnection.h"
 #include "simulation/cIVYRNeighborsSimulator.h"
+#include "simulation/cIVYRTrafficSimulator.h"
 #include "simulation/cIVYRZoneDeveloper.h"
 #include "terrain/cITRNTerrain.h"
 #include "util/KWRect.h"
@@ -233,6 +234,77 @@ cVYRCitySituationManager::cKindList cVYRCitySituationManager::_TargetKinds()
     return mpSituation->GetTargetList();
 }
 
+bool cVYRCitySituationManager::_DrivesOnRoads(const cIVYRCitySituationAdvice& situation)
+{
+    cIVYRCity* city = VYRGetCity();
+    const auto* vehicles = city ? static_cast<const cIVYRAutomataManager*>(
+                                      city->GetSubsystem(kVYRSubsystemVehicleManager))
+                                : nullptr;
+    if (!vehicles)
+        return false;
+    const cKindList& kinds = situation.GetAutomataList();
+    return std::any_of(kinds.begin(), kinds.end(),
+                       [vehicles](Uint32 kind) { return vehicles->HasGroup(kind); });
+}
+
+bool cVYRCitySituationManager::_RoadReaches(cIVYROccupant& occupant)
+{
+    cIVYRCity* city = VYRGetCity();
+    const auto* traffic =
+        city ? static_cast<const cIVYRTrafficSimulator*>(city->GetTrafficSimulator()) : nullptr;
+    // A city without traffic has no roads to judge by.
+    if (!traffic)
+        return true;
+    Float32 at[3];
+    occupant.GetPosition(at);
+    return traffic->GetRoadAccessAt(static_cast<Sint32>(std::floor(at[0] / kTargetCellSize)),
+                                    static_cast<Sint32>(std::floor(at[2] / kTargetCellSize))) != 0;
+}
+
+bool cVYRCitySituationManager::_SendsOffTheRoads(const cIVYRCitySituationAdvice& situation) const
+{
+    const Sint32 condition = situation.GetCondition();
+    // Other conditions send the player to no occupant, and a made target is put on the
+    // automaton's own network.
+    if ((condition != 1 && condition != 3) ||
+        situation.HasMissionFlags(kVYRMissionCreateTarget | kVYRMissionAlwaysCreateTarget) ||
+        !_DrivesOnRoads(situation))
+        return false;
+    // The first target of a sequence, or any of the list.
+    cKindList kinds = situation.GetTargetList();
+    if (situation.HasTargetSequence())
+    {
+        const std::vector<Uint32>& sequence = situation.GetTargetSequence();
+        kinds.assign(sequence.begin(), sequence.begin() + std::min<size_t>(sequence.size(), 1));
+    }
+    bool found = false;
+    bool reached = false;
+    auto look = [&](cIVYROccupant* occupant)
+    {
+        if (!occupant)
+            return false;
+        found = true;
+        reached = _RoadReaches(*occupant);
+        return reached;
+    };
+    cCandidates candidates;
+    _Candidates(kinds, candidates);
+    std::any_of(candidates.begin(), candidates.end(),
+                [&](cIVYRAutomaton* automaton)
+                { return _IsEligible(automaton) && look(automaton->GetOccupant()); });
+    _ReleaseCandidates(candidates);
+    cIVYROccupantManager* occupants = SituationOccupants();
+    for (auto kind = kinds.begin(); !reached && occupants && kind != kinds.end(); ++kind)
+    {
+        cVYROccupantRefList list;
+        cKWRefPtr<cSituationGroupFilter> filter(new cSituationGroupFilter(*kind));
+        occupants->GetOccupants(list, nullptr, nullptr, filter, kSituationAnyCount);
+        std::any_of(list.begin(), list.end(), look);
+        occupants->ReleaseOccupantList(list);
+    }
+    return found && !reached;
+}
+
 cKWRefPtr<cIVYROccupant> cVYRCitySituationManager::_ChooseSourceBuilding(Uint32 kind)
 {
     // The agent simulator names no agent's place; the kind is looked up as any other.
@@ -281,6 +353,10 @@ cKWRefPtr<cIVYROccupant> cVYRCitySituationManager::_FindTarget(bool assign)
     const Float32 minDistance = mCurTargetIndex == 0 ? mpSituation->GetMinTargetDistance() : 0.0f;
     const Float32 max2 = maxDistance * maxDistance;
     const Float32 min2 = minDistance * minDistance;
+    // A car is sent only where a road reaches.
+    const bool byRoad = _DrivesOnRoads(*mpSituation);
+    auto reachable = [byRoad](cIVYROccupant* occupant)
+    { return occupant && (!byRoad || _RoadReaches(*occupant)); };
     if (condition == 1 || condition == 3)
     {
         cCandidates candidates;
@@ -293,7 +369,7 @@ cKWRefPtr<cIVYROccupant> cVYRCitySituationManager::_FindTarget(bool assign)
             automaton->GetPosition(q);
             const Float32 d2 = SituationDistanceSquared(p, q);
             cIVYROccupant* occupant = automaton->GetOccupant();
-            if (d2 >= min2 && d2 < max2 && mUsedTargets.count(occupant) == 0)
+            if (d2 >= min2 && d2 < max2 && mUsedTargets.count(occupant) == 0 && reachable(occupant))
             {
                 target = occupant;
                 break;
@@ -308,7 +384,8 @@ cKWRefPtr<cIVYROccupant> cVYRCitySituationManager::_FindTarget(bool assign)
             for (const auto& occupant :
                  SituationOccupantsInRing(*occupants, filter, p, minDistance, maxDistance))
                 if (mUsedTargets.count(occupant) == 0 &&
-                    occupant.get() != mpMissionAutomaton->GetOccupant())
+                    occupant.get() != mpMissionAutomaton->GetOccupant() &&
+                    reachable(occupant.get()))
                     left.push_back(occupant.get());
             if (!left.empty())
                 target = left[mRandom.Uniform(static_cast<Uint32>(left.size()))];

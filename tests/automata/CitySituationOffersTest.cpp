@@ -15,13 +15,16 @@
 #include "tests/city/OccupantFixture.h"
 #include "tests/networks/TestCityView.h"
 #include "tests/resdb/PersistObjects.h"
+#include "tests/simulation/cTestTrafficSimulator.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include <list>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -594,4 +597,185 @@ TEST_F(CitySituationOffers, AnAutomatonIsSpawnedAtASourceBuildingAndRemovedWhenI
     occupants->Shutdown();
     city->scripts = nullptr;
     city->occupants = nullptr;
+}
+
+namespace
+{
+
+// The traffic simulator's road map: the listed cells reach a road.
+class cSituationRoads final : public cStandIn<cTestTrafficSimulator>
+{
+public:
+    Uint8 GetRoadAccessAt(Sint32 x, Sint32 z) const override
+    {
+        return reached.count({x, z}) != 0 ? 1 : 0;
+    }
+    Uint32 GetLotValue(cIVYRLot*, Uint32) const override { return 0; }
+    Sint32 GetLotTrafficFigure(cIVYRLot*, Uint32) const override { return 0; }
+    void SetLotTrafficFigure(cIVYRLot*, Uint32, Sint32) override {}
+    void GetTripClassShares(Uint32, Float32 (&shares)[3]) const override
+    {
+        shares[0] = shares[1] = shares[2] = 0.0f;
+    }
+    Float32 GetFreightRate() const override { return 0.0f; }
+    std::set<std::pair<Sint32, Sint32>> reached;
+};
+
+// Targets that are buildings of one kind in the city's occupants, a road reaching cell
+// (12, 12) and not cell (30, 12).
+class CitySituationRoads : public CitySituationOffers
+{
+protected:
+    static constexpr Uint32 kBuildingKind = 0x5020;
+    void SetUp() override
+    {
+        CitySituationOffers::SetUp();
+        occupants->SetSize(1024.0f, 1024.0f);
+        occupants->Init();
+        city->occupants = occupants.get();
+        roads.reached = {{12, 12}};
+        city->traffic = &roads;
+    }
+    void TearDown() override
+    {
+        for (const auto& building : buildings)
+            occupants->RemoveOccupant(building, false, 0);
+        occupants->Shutdown();
+        city->occupants = nullptr;
+        city->traffic = nullptr;
+        CitySituationOffers::TearDown();
+    }
+    // A building of the kind on cell (x, 12).
+    cTestOccupant& Building(Sint32 x)
+    {
+        const Float32 x0 = x * 16.0f;
+        buildings.emplace_back(new cTestOccupant(x0, 192.0f, x0 + 16.0f, 208.0f));
+        buildings.back()->SetPosition(x0 + 8.0f, 0.0f, 200.0f);
+        buildings.back()->AddToGroup(kBuildingKind);
+        EXPECT_TRUE(occupants->InsertOccupant(buildings.back(), 0));
+        return *buildings.back();
+    }
+    cTestSituation& BuildingSituation(Uint32 id)
+    {
+        cTestSituation& situation = Situation(id);
+        situation.targets = {kBuildingKind};
+        return situation;
+    }
+    void Insert(cSituationAutomaton& automaton)
+    {
+        cKWRefPtr<cKWMessage> inserted(new cKWMessage(kVYRMessageInsertOccupant));
+        inserted->SetDataPointer(1, automaton.GetOccupant());
+        manager->DoMessage(inserted);
+    }
+    void Remove(cSituationAutomaton& automaton)
+    {
+        automaton.SetRemoving(true);
+        cKWRefPtr<cKWMessage> removed(new cKWMessage(kVYRMessageRemoveOccupant));
+        removed->SetDataPointer(1, automaton.GetOccupant());
+        manager->DoMessage(removed);
+    }
+
+    cKWRefPtr<cVYROccupantManager> occupants{new cVYROccupantManager()};
+    cSituationRoads roads;
+    std::vector<cKWRefPtr<cTestOccupant>> buildings;
+};
+
+} // namespace
+
+// A mission driven on the roads is offered, and set up, only when a road reaches one of its
+// targets; one that sends the player to no target, makes its own beside the car or is not
+// driven on the roads does not ask.
+TEST_F(CitySituationRoads, AMissionIsOfferedOnlyWhenARoadReachesItsTarget)
+{
+    manager->SetMaxOffers(1);
+    cSituationAutomaton& car = Car();
+    cSituationAutomaton& boat = city->boats->Add(kSituationBoatKind, 100.0f, 100.0f);
+    struct sRow
+    {
+        const char* what;
+        Sint32 condition;
+        Uint32 flags;
+        bool byBoat;
+        bool byRoad;
+        bool offered;
+    };
+    const sRow rows[] = {
+        {"a building by the road", 1, 0, false, true, true},
+        {"a building no road reaches", 1, 0, false, false, false},
+        {"a building to destroy no road reaches", 3, 0, false, false, false},
+        {"an escape, which has no target", 2, 0, false, false, true},
+        {"a target the mission makes", 1, kVYRMissionCreateTarget, false, false, true},
+        {"a boat's target", 1, 0, true, false, true},
+    };
+    Uint32 id = 0x90;
+    for (const sRow& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        cTestOccupant& building = Building(row.byRoad ? 12 : 30);
+        cTestSituation& situation = BuildingSituation(++id);
+        situation.condition = row.condition;
+        situation.flags = row.flags;
+        if (row.byBoat)
+            situation.sources = {kSituationBoatKind};
+        Offer(situation);
+        cSituationAutomaton& driven = row.byBoat ? boat : car;
+        EXPECT_EQ(OfferedOn(situation), row.offered ? &driven : nullptr);
+        if (row.condition != 2 && row.flags == 0)
+        {
+            EXPECT_EQ(manager->SelectSituation(&situation, &driven, false), row.offered);
+            EXPECT_EQ(manager->GetCurrentTarget(), row.offered ? &building : nullptr);
+        }
+        manager->EndMission();
+        EXPECT_TRUE(Send(0x8a09fa65, static_cast<cIVYRCitySituationAdvice*>(&situation)));
+        occupants->RemoveOccupant(&building, false, 0);
+    }
+}
+
+// Of the targets in reach the one chosen is one a road reaches: a car target off the roads,
+// asked first, and a building no road reaches are passed over.
+TEST_F(CitySituationRoads, TheTargetChosenIsOneARoadReaches)
+{
+    cSituationAutomaton& car = Car();
+    cTestOccupant& byRoad = Building(12);
+    Building(30);
+    cTestSituation& situation = BuildingSituation(0x98);
+    situation.targets = {kBuildingKind, kSituationTargetKind};
+    Target(488.0f, 300.0f);
+    for (int pick = 0; pick < 8; ++pick)
+    {
+        ASSERT_TRUE(manager->SelectSituation(&situation, &car, false));
+        EXPECT_EQ(manager->GetCurrentTarget(), &byRoad);
+        manager->EndMission();
+    }
+}
+
+// A mission whose targets lose their road keeps its offer until its car goes, and is then
+// given no other car until a road reaches a target again.
+TEST_F(CitySituationRoads, AnOfferWhoseTargetsLostTheirRoadIsNotPassedOn)
+{
+    manager->SetMaxOffers(1);
+    cSituationAutomaton& first = Car(100.0f, 100.0f);
+    cSituationAutomaton& second = Car(200.0f, 100.0f);
+    Building(12);
+    cTestSituation& situation = BuildingSituation(0x99);
+    Offer(situation);
+    cIVYRAutomaton* offered = OfferedOn(situation);
+    ASSERT_TRUE(offered == &first || offered == &second);
+    cSituationAutomaton& gone = offered == &first ? first : second;
+    cSituationAutomaton& other = offered == &first ? second : first;
+
+    roads.reached.clear();
+    Remove(gone);
+    EXPECT_EQ(OfferedOn(situation), nullptr);
+    EXPECT_EQ(manager->GetOfferCount(), 0u);
+    EXPECT_FALSE(manager->SelectSituation(&situation, &other, false)) << "no target to send to";
+    manager->EndMission();
+    cSituationAutomaton& fresh = Car(300.0f, 100.0f);
+    Insert(fresh);
+    EXPECT_EQ(OfferedOn(situation), nullptr);
+
+    roads.reached = {{12, 12}};
+    cSituationAutomaton& later = Car(400.0f, 100.0f);
+    Insert(later);
+    EXPECT_EQ(OfferedOn(situation), &later);
 }

@@ -432,6 +432,8 @@ public:
                 return lots;
             case kVYRSubsystemZoneManager:
                 return zones;
+            case kVYRSubsystemTrafficSimulator:
+                return traffic;
             default:
                 return nullptr;
         }
@@ -451,6 +453,7 @@ public:
     cIVYRCitySubsystem* effects = nullptr;
     cIVYRCitySubsystem* lots = nullptr;
     cIVYRCitySubsystem* zones = nullptr;
+    cIVYRCitySubsystem* traffic = nullptr;
 };
 
 class cSituationApp final : public cFakeApp
