@@ -118,6 +118,14 @@ void _Prefetch(const std::vector<std::uintptr_t>& sector, bool whole)
     }
 }
 
+// The lines of a sector's own list of entries.
+void _PrefetchList(const std::vector<std::uintptr_t>& sector)
+{
+    constexpr size_t kPerLine = 64 / sizeof(std::uintptr_t);
+    for (size_t i = 0; i < sector.size(); i += kPerLine)
+        __builtin_prefetch(sector.data() + i);
+}
+
 bool _Accepts(cIVYROccupantFilter* filter, cIVYROccupant* occupant)
 {
     return !filter || filter->IsOccupantIncluded(occupant);
@@ -936,6 +944,20 @@ bool cVYROccupantManager::_Enumerate(VYROccupantCallback callback, void* context
 {
     cSeenSet seen;
     std::vector<tHeld> batch;
+    // The sector the walk takes after (x, z), z inner; false past the last.
+    const auto nextInRange = [&range](Sint32& x, Sint32& z)
+    {
+        if (z < range.z1)
+            ++z;
+        else if (x < range.x1)
+        {
+            ++x;
+            z = range.z0;
+        }
+        else
+            return false;
+        return true;
+    };
     for (Sint32 x = range.x0; x <= range.x1; ++x)
         for (Sint32 z = range.z0; z <= range.z1; ++z)
         {
@@ -944,13 +966,21 @@ bool cVYROccupantManager::_Enumerate(VYROccupantCallback callback, void* context
                 cPXCriticalSectionLock lock(mLock);
                 if (!mbInitialized)
                     return true;
-                // The next sector's occupants load while this one's callbacks run.
-                const bool lastZ = z == range.z1;
-                if (const cSector* next =
-                        lastZ && x == range.x1
-                            ? nullptr
-                            : _GetSector(lastZ ? x + 1 : x, lastZ ? range.z0 : z + 1, false))
-                    _Prefetch(*next, true);
+                // Fetched ahead in stages, so that no step waits on a sector's memory: the next
+                // sector's occupants load while this one's callbacks run, the list of the one
+                // after it, and the list's header of the third.
+                Sint32 aheadX = x;
+                Sint32 aheadZ = z;
+                for (int stage = 0; stage < 3 && nextInRange(aheadX, aheadZ); ++stage)
+                    if (const cSector* ahead = _GetSector(aheadX, aheadZ, false))
+                    {
+                        if (stage == 0)
+                            _Prefetch(*ahead, true);
+                        else if (stage == 1)
+                            _PrefetchList(*ahead);
+                        else
+                            __builtin_prefetch(ahead);
+                    }
                 if (const cSector* sector = _GetSector(x, z, false))
                 {
                     if (x == range.x0 && z == range.z0)
