@@ -159,7 +159,8 @@ bool cVYRWatercraft::Init()
 
 bool cVYRWatercraft::Update(Uint32 context, Float32 dt)
 {
-    if (GetSpeedFactor() < kCorePausedRate)
+    // The drive holds the other automata still, but the boat the player steers goes on.
+    if (GetSpeedFactor() < kCorePausedRate && !FindState(kVYRWatercraftStateDriven))
         return true;
     if (mStranded)
     {
@@ -304,7 +305,8 @@ void cVYRWatercraft::EnterState(cVYRAutomatonStateRecord* state)
     {
         case kVYRWatercraftStateDriven:
         {
-            SetSelfControlled(false);
+            // The boat keeps the self control the drive state gave it: the base runs the
+            // driven update only for a self-controlled automaton.
             auto& driven = static_cast<cVYRAutomatonControlledState&>(*state);
             driven.mExtra = 0.0f;
             driven.mThrottle[1] = 0.0f;

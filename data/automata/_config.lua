@@ -58,7 +58,14 @@ automata_group = {
   -- The cargo dock's work boat, moored in front of its quay until the player steers it.
   work_boat = {
     group_id = 0x4416,
-    class_id = 0x096e75f5
+    class_id = 0x096e75f5,
+    -- A boat answers the keys only with a table of its own. Its hull keeps the water's handling;
+    -- the speed here is that handling's top speed, so the driving panel's bar fills at it.
+    playerdrive = {
+      MinZoom = 4,
+      MaxSpeed = 0.3,
+      MinSpeed = -0.1
+    }
   },
   -- The elementary school's bus, a road vehicle that stops to let waiting walkers board.
   school_bus = {

@@ -820,6 +820,10 @@ void cVYRView3DWin::SetControlPanelHidden(bool hidden)
     if (hidden == mControlPanelHidden)
         return;
     mControlPanelHidden = hidden;
+    // The first modal panel opens from the control panel and stands over the view's bottom,
+    // where the driving panel and the flight dashboard go: it closes with the control panel.
+    if (hidden && mModalPanel)
+        CloseModalPanel();
     if (mUIRoot)
         hidden ? mUIRoot->Hide() : mUIRoot->Show();
     if (mCurrentPanel >= 0)

@@ -149,8 +149,15 @@ const std::vector<sKind>& Kinds()
           {"capacity", 0xe90e25a3, "TransferCapacity", eValue::kFloat32}},
          {{0xe90e25a2, "{\"TransferWeightFactor\"}=Float32:0:{1}"}}},
         // A port's upkeep is its stage's, which the port developer books: the row gives none.
-        // An airport may keep an airplane of a kind (1 to 5) on its lot.
-        {"airport", 0, 0, 0, {{"aircraft", 0x0bfa15a5, "LotAircraft", eValue::kUint8}}, {}},
+        // An airport may keep an airplane of a kind (1 to 5) on its lot, and marks its lot as a
+        // runway of a kind, on which airplanes roll, take off and land.
+        {"airport",
+         0,
+         0,
+         0,
+         {{"aircraft", 0x0bfa15a5, "LotAircraft", eValue::kUint8},
+          {"runway", 0x8bfb1072, "RunwayKind", eValue::kUint8}},
+         {}},
         // A seaport may keep a boat moored at its quay, and its lot stands the harbour light
         // there, which the seaport developer turns red where no water leads to the sea.
         {"seaport",

@@ -349,3 +349,22 @@ TEST_F(WatercraftDriving, TheDriveRecordTakesTheThrottleRangeAndRollLimitOfTheBo
         EXPECT_EQ(record.mControls[7].mLimit, 15) << c.what;
     }
 }
+
+// While a drive runs the other automata are held at a speed factor of 0, but the boat the player
+// steers answers its throttle and sails on; a boat beside it, not driven, stays where it lay.
+TEST_F(WatercraftDriving, WhileTheDriveHoldsTheOthersTheDrivenBoatSailsOnItsThrottle)
+{
+    cKWRefPtr<cTestBoat> driven = Driven();
+    cKWRefPtr<cTestBoat> moored = Boat(520.0f, 600.0f);
+    moored->SetMotionSpeed(0.3f);
+    cTestWaterManager::SetSpeedFactor(0.0f);
+    ASSERT_TRUE(driven->SetControl(0, true));
+    for (int tick = 0; tick < 60; ++tick)
+    {
+        ASSERT_TRUE(driven->Update(0, 33.0f));
+        ASSERT_TRUE(moored->Update(0, 33.0f));
+    }
+    EXPECT_GT(driven->GetMotionSpeed(), 0.0f) << "the throttle took";
+    EXPECT_GT(driven->GetMotionPosition()[2], 512.0f + 8.0f) << "half a cell on at least";
+    EXPECT_EQ(moored->GetMotionPosition()[2], 600.0f) << "the held boat stays";
+}

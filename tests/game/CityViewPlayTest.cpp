@@ -1262,6 +1262,11 @@ constexpr std::pair<Uint32, Uint32> kWideBoatItem{kWideCarItem.first + 2 * kWide
 constexpr std::pair<Uint32, Uint32> kWideAircraftUpArrow{kWideMenuUpArrow.first + kWideMenuStep,
                                                          kWideMenuUpArrow.second};
 constexpr std::pair<Uint32, Uint32> kWideDrivePanelPoint{888, 1034};
+// A point of the drive panel beside its Ride along button, which a drive closes with the
+// control panel.
+constexpr std::pair<Uint32, Uint32> kWideDriveMenuPanel{1030, 1008};
+// A point of the drive panel above the driving panel's top.
+constexpr std::pair<Uint32, Uint32> kWideDriveMenuTop{1030, 962};
 
 // The driving panel's speed bar, green while the car moves; the briefing's "Take the job"; and
 // the situation window's bar at the view's top right with its count-down.
@@ -1305,7 +1310,9 @@ size_t CountdownChanged(const sScreen& a, const sScreen& b)
 // the player opens the aircraft menu and the boat menu, and takes the car from its menu again,
 // past its briefing with "Just drive", holds Up until it moves and leaves with Escape. Taken for
 // the job, the car moves on Up again while the mission's window counts down, Escape gives the
-// job up, and the car is taken for the job once more.
+// job up, and the car is taken for the job once more. Each drive closes the drive panel, which
+// the player opens again from the God panel. The job given up, the player takes the boat and
+// holds Up until it moves, leaves it, and takes the airplane and holds Up until it rolls.
 const sGameRunResult& FoundedDriveRun()
 {
     static const sGameRunResult result = []
@@ -1330,11 +1337,20 @@ const sGameRunResult& FoundedDriveRun()
                   "vyrapp.ZurSpeedFast()\n" +
                   WaitForOccupantsLua("Building", "buildings", 10) +
                   "vyrapp.TakeSnapshot(\"grown_\" .. buildings .. \".bmp\", 0, 0, 64, 48)\n";
-        // The car taken from the menu for the job: its briefing, Take the job, and the shot.
-        const auto takeJob = [](const char* shot)
+        // The drive panel, which the drive before closed, opened again from the God panel.
+        const auto reopen = [](const char* shot)
         {
-            return "press_until " + ScreenPoint(kWideCarsButton) + " menu\n" +
-                   ApproachAt(kWideCarItem) + ClickAt(kWideCarItem, "") + "wait_for briefing " +
+            return "press_until " + ScreenPoint(kWideDriveButton) + " " + std::string(shot) +
+                   " drivepanel\n";
+        };
+        // The car taken from the menu for the job: its briefing, Take the job, and the shot;
+        // after a drive the drive panel is opened again first.
+        const auto takeJob = [&reopen](const char* shot, bool afterDrive)
+        {
+            return (afterDrive ? reopen((std::string(shot) + "_panel").c_str()) : std::string()) +
+                   "press_until " +
+                   ScreenPoint(kWideCarsButton) + " menu\n" + ApproachAt(kWideCarItem) +
+                   ClickAt(kWideCarItem, "") + "wait_for briefing " +
                    ScreenPoint(kWideBriefingPage) + " " + Hex(kMissionBriefingPageFill) + " !=\n" +
                    ClickAt(kWideTakeJob, "") + "look " + shot + "\n";
         };
@@ -1363,7 +1379,7 @@ const sGameRunResult& FoundedDriveRun()
                    // A car is had once a grown home by the road has room for one beside it,
                    // which a slow city reaches later than its count of buildings: the menu is
                    // opened and closed again until it offers the car.
-                   takeJob("mission") +
+                   takeJob("mission", false) +
                    "look falling\n"
                    "xdotool keydown Up\n"
                    "look racing\n"
@@ -1371,12 +1387,12 @@ const sGameRunResult& FoundedDriveRun()
                    "xdotool key Escape\n"
                    "look abandoned\n" +
                    // An abandoned job stays on offer.
-                   takeJob("again") +
+                   takeJob("again", true) +
                    "xdotool key Escape\n"
                    "look given_up abandoned\n"
                    // "Just drive" declines the job, which the advisor offers again only a game
                    // month later: it comes last, so that no later step waits on that month.
-                   "press_until " +
+                   reopen("just_panel") + "press_until " +
                    ScreenPoint(kWideCarsButton) + " menu\n" + ApproachAt(kWideCarItem) +
                    ClickAt(kWideCarItem, "") + "wait_for briefing " +
                    ScreenPoint(kWideBriefingPage) + " " + Hex(kMissionBriefingPageFill) + " !=\n" +
@@ -1388,7 +1404,28 @@ const sGameRunResult& FoundedDriveRun()
                    "xdotool keyup Up\n"
                    "xdotool key Escape\n"
                    "wait_for left " +
-                   ScreenPoint(kWideDrivePanelPoint) + " " + Hex(kDrivePanelFill) + " =\n";
+                   ScreenPoint(kWideDrivePanelPoint) + " " + Hex(kDrivePanelFill) + " =\n" +
+                   // The boat and then the airplane are taken from their menus, and each moves
+                   // on Up.
+                   reopen("boat_panel") + "press_until " + ScreenPoint(kWideBoatsButton) +
+                   " boat_menu boats\n" + ApproachAt(kWideBoatItem) + ClickAt(kWideBoatItem, "") +
+                   "wait_for steering " + ScreenPoint(kWideDrivePanelPoint) + " " +
+                   Hex(kDrivePanelFill) +
+                   " !=\n"
+                   "xdotool keydown Up\n"
+                   "look sailing moving\n"
+                   "xdotool keyup Up\n"
+                   "xdotool key Escape\n"
+                   "wait_for ashore " +
+                   ScreenPoint(kWideDrivePanelPoint) + " " + Hex(kDrivePanelFill) + " =\n" +
+                   reopen("plane_panel") + "press_until " + ScreenPoint(kWideAircraftButton) +
+                   " plane_menu aircraft\n" + ApproachAt(kWideAircraftItem) +
+                   ClickAt(kWideAircraftItem, "") + "wait_for cockpit " +
+                   ScreenPoint(kWideDrivePanelPoint) + " " + Hex(kDrivePanelFill) +
+                   " !=\n"
+                   "xdotool keydown Up\n"
+                   "look rolling moving\n"
+                   "xdotool keyup Up\n";
         const auto moving = [](const sScreen& shot, const fs::path&, std::string& seen)
         {
             const Uint32 bar = shot.At(kWideSpeedBar.first, kWideSpeedBar.second);
@@ -1397,6 +1434,7 @@ const sGameRunResult& FoundedDriveRun()
         };
         run.looks["moving"] = moving;
         run.looks["racing"] = moving;
+        run.looks["drivepanel"] = LookPixel(kWideDriveMenuPanel, kPlayPanelFill);
         const auto onTheJob =
             LookAll({LookAbove("pixels of the amber frame", WideMissionAmber, 300),
                      LookPixel(kWideTimerBar, kWideTimerBarFill)});
@@ -1441,7 +1479,8 @@ const bool kFoundedDriveRunPrefetched = PrefetchPlay([] { FoundedDriveRun(); });
 // and the car's item takes a car that sets out from a home through its briefing: taken for the
 // job, the car drives on Up while the mission's frame and count-down show, the count-down falls,
 // Escape clears them, and the car can be taken for the job again; through "Just drive" it comes
-// into the driving panel, and Up drives it.
+// into the driving panel, and Up drives it. The boat and the airplane, taken from their menus,
+// move on Up, and no drive leaves the drive panel over its driving panel.
 TEST(PlayTest, TheCarMenuOfAFoundedCityOffersACarOnlyWhereOneCanBeHad)
 {
     const sGameRunResult& play = FoundedDriveRun();
@@ -1503,6 +1542,22 @@ TEST(PlayTest, TheCarMenuOfAFoundedCityOffersACarOnlyWhereOneCanBeHad)
         EXPECT_EQ(WideMissionAmber(*ended), 0u) << "Escape clears the frame";
         EXPECT_NE(ended->At(timerX, timerY), kWideTimerBarFill) << "and closes the window";
     }
+    // The boat and the airplane move on Up, and no drive leaves the drive panel standing over
+    // its driving panel.
+    sScreen steering, sailing, cockpit, rolling;
+    ASSERT_NO_FATAL_FAILURE(ReadShots(play, {{"steering", &steering},
+                                             {"sailing", &sailing},
+                                             {"cockpit", &cockpit},
+                                             {"rolling", &rolling}}));
+    EXPECT_TRUE(SpeedBarGreen(sailing.At(barX, barY)))
+        << "the boat " << Hex(sailing.At(barX, barY));
+    EXPECT_TRUE(SpeedBarGreen(rolling.At(barX, barY)))
+        << "the airplane " << Hex(rolling.At(barX, barY));
+    const auto [topX, topY] = kWideDriveMenuTop;
+    for (const auto& [what, shot] :
+         {std::pair{"the car", &driving}, std::pair{"the job", &mission},
+          std::pair{"the boat", &steering}, std::pair{"the airplane", &cockpit}})
+        EXPECT_NE(shot->At(topX, topY), kPlayPanelFill) << "the drive panel over " << what;
     ExpectCleanRun(play.log, play.errors);
 }
 
