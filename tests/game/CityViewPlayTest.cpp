@@ -1389,7 +1389,7 @@ const sGameRunResult& FoundedDriveRun()
                    // An abandoned job stays on offer.
                    takeJob("again", true) +
                    "xdotool key Escape\n"
-                   "look given_up abandoned\n"
+                   "look given_up abandoned\n" +
                    // "Just drive" declines the job, which the advisor offers again only a game
                    // month later: it comes last, so that no later step waits on that month.
                    reopen("just_panel") + "press_until " +
