@@ -1281,17 +1281,24 @@ bool SpeedBarGreen(Uint32 pixel)
     return (pixel >> 8 & 0xff) > 160 && (pixel >> 16 & 0xff) < 140 && (pixel & 0xff) < 140;
 }
 
-// The mission's amber frame along the full HD view's sides.
-size_t WideMissionAmber(const sScreen& shot)
+// The columns of the full HD view's sides that the amber frame runs down: four in five of their
+// pixels amber. Bands of amber that a drive past the city's edge may leave beyond it are not
+// the frame.
+size_t WideFramedColumns(const sScreen& shot)
 {
-    std::size_t amber = 0;
-    for (Uint32 y = 40; y < 900; ++y)
-        for (Uint32 x : {0u, 1u, 2u, 1917u, 1918u, 1919u})
+    std::size_t framed = 0;
+    for (Uint32 x : {0u, 1u, 2u, 1917u, 1918u, 1919u})
+    {
+        std::size_t amber = 0;
+        for (Uint32 y = 40; y < 900; ++y)
         {
             const Uint32 pixel = shot.At(x, y);
-            amber += (pixel >> 16 & 0xff) > 200 && (pixel >> 8 & 0xff) > 80 && (pixel & 0xff) < 90;
+            const Uint32 red = pixel >> 16 & 0xff, green = pixel >> 8 & 0xff, blue = pixel & 0xff;
+            amber += red > 170 && green > 100 && blue < 90 && red > green + 40;
         }
-    return amber;
+        framed += amber * 5 >= (900 - 40) * 4;
+    }
+    return framed;
 }
 
 // The pixels of the count-down that differ between two shots of it.
@@ -1436,14 +1443,14 @@ const sGameRunResult& FoundedDriveRun()
         run.looks["racing"] = moving;
         run.looks["drivepanel"] = LookPixel(kWideDriveMenuPanel, kPlayPanelFill);
         const auto onTheJob =
-            LookAll({LookAbove("pixels of the amber frame", WideMissionAmber, 300),
+            LookAll({LookAbove("columns the amber frame runs down", WideFramedColumns, 5),
                      LookPixel(kWideTimerBar, kWideTimerBarFill)});
         run.looks["mission"] = onTheJob;
         run.looks["again"] = onTheJob;
         run.looks["falling"] =
             LookAboveSince("mission", "changed pixels of the count-down", CountdownChanged, 20);
         run.looks["abandoned"] =
-            LookAll({LookBelow("pixels of the amber frame", WideMissionAmber, 1),
+            LookAll({LookBelow("columns the amber frame runs down", WideFramedColumns, 1),
                      LookPixel(kWideTimerBar, kWideTimerBarFill, false)});
         run.looks["menu"] = [](const sScreen& shot, const fs::path&, std::string& seen)
         {
@@ -1533,13 +1540,13 @@ TEST(PlayTest, TheCarMenuOfAFoundedCityOffersACarOnlyWhereOneCanBeHad)
     const auto [timerX, timerY] = kWideTimerBar;
     for (const sScreen* onTheJob : {&mission, &again})
     {
-        EXPECT_GT(WideMissionAmber(*onTheJob), 300u);
+        EXPECT_EQ(WideFramedColumns(*onTheJob), 6u);
         EXPECT_EQ(onTheJob->At(timerX, timerY), kWideTimerBarFill) << "the mission's window";
     }
     EXPECT_GT(CountdownChanged(mission, falling), 20u) << "the count-down falls";
     for (const sScreen* ended : {&abandoned, &givenUp})
     {
-        EXPECT_EQ(WideMissionAmber(*ended), 0u) << "Escape clears the frame";
+        EXPECT_EQ(WideFramedColumns(*ended), 0u) << "Escape clears the frame";
         EXPECT_NE(ended->At(timerX, timerY), kWideTimerBarFill) << "and closes the window";
     }
     // The boat and the airplane move on Up, and no drive leaves the drive panel standing over
