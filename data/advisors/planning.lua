@@ -292,7 +292,18 @@ advices = { { type = 0x7a0d, guid = 0x7a0d0001, class_id = 0x8a09f5f4, priority 
     title = 'text@0x7a1d0001', message = 'text@0x7a1d0002', trigger = '1', frequency = 1,
     timeout = 1000, no_timeout = 1, automata_list = { 0x4002 }, condition = 2,
     time_limit = 120, success_money = 500, success_text = 'text@0x7a1d0003',
-    failure_text = 'text@0x7a1d0004' } }
+    failure_text = 'text@0x7a1d0004' },
+  -- A class trip, on offer over a school bus once the city has a library or a museum: the bus
+  -- drives to one at least three cells away and no further than the city's width, and stops
+  -- beside its lot for two seconds, within two and a half minutes.
+  { type = 0x7a1d, guid = 0x7a1d0010, class_id = 0x8be3753b, priority = 50, mood = 5,
+    title = 'text@0x7a1d0011', message = 'text@0x7a1d0012',
+    trigger = '(game.g_num_libraries or 0) + (game.g_num_museums or 0) > 0', frequency = 1,
+    timeout = 1000, no_timeout = 1, automata_list = { 0x4240 }, condition = 1,
+    target_list = { 0x1505, 0x1506 }, min_target_distance = 48, max_target_distance = 0,
+    use_lot_boundary = true, success_distance = 16, success_timeout = 2, time_limit = 150,
+    success_money = 400, success_text = 'text@0x7a1d0013',
+    failure_text = 'text@0x7a1d0014' } }
 
 -- The utilities advisor's news of the deals with the neighbour cities, one advice for each kind
 -- of deal and each end a deal comes to (its connection lost, its payer out of money, more garbage

@@ -1,8 +1,9 @@
 // The data set's advice triggers as the advisors judge them against the figures they publish:
 // homes that lack jobs, a city that spends more than it earns, homes left for their commute,
-// each department's warnings of what the city lacks, a resident's words of her own state, and a
-// cargo dock no ship reaches.
+// each department's warnings of what the city lacks, a resident's words of her own state, a
+// cargo dock no ship reaches, and the missions the city's automata are offered.
 #include "advisors/advice/cVYRAdvice.h"
+#include "advisors/advice/cVYRCitySituationAdvice.h"
 #include "advisors/cVYRAdvisorBase.h"
 #include "city/VYRCityGlobals.h"
 #include "simulation/cIVYRSeaportDeveloper.h"
@@ -345,4 +346,62 @@ TEST_F(DataSetAdvice, ADockNoShipReachesIsToldByThePlanningAdvisor)
     EXPECT_TRUE(shown());
     planning->Shutdown();
     gVYRCachedCitySubsystems[kVYRSubsystemSimulator] = nullptr;
+}
+
+// The data set's missions over the city's automata: the parcel job is the only one over the
+// city's car, which the car's menu takes the player to; the class trip over a school bus is on
+// offer only in a city that has a library or a museum to drive to, and is a reach mission that
+// can be won: a success distance of 0, which an absent key reads as, would never be reached.
+TEST_F(DataSetAdvice, TheCarsOnlyMissionIsTheParcelAndTheClassTripNeedsALibraryOrAMuseum)
+{
+    std::vector<cKWRefPtr<cVYRCitySituationAdvice>> missions;
+    for (Uint32 index = 1;; ++index)
+    {
+        cKWRefPtr<cVYRCitySituationAdvice> mission(new cVYRCitySituationAdvice());
+        if (!mission->Load(index))
+        {
+            mission->Shutdown();
+            break;
+        }
+        // The missions' advisor gives its advice guids of its own kind.
+        if (mission->GetGUID() >> 16 == 0x7a1d)
+            missions.push_back(mission);
+        else
+            mission->Shutdown();
+    }
+    cVYRCitySituationAdvice* trip = nullptr;
+    std::vector<Uint32> overTheCar;
+    for (const auto& mission : missions)
+    {
+        if (mission->HasListedGroup({0x4002}))
+            overTheCar.push_back(mission->GetGUID());
+        if (mission->GetGUID() == 0x7a1d0010)
+            trip = mission.get();
+    }
+    EXPECT_EQ(overTheCar, std::vector<Uint32>{0x7a1d0001});
+    ASSERT_NE(trip, nullptr);
+    EXPECT_EQ(trip->GetCondition(), 1) << "a mission to reach a target";
+    EXPECT_EQ(trip->GetAutomataList(), std::vector<Uint32>{0x4240}) << "the school bus";
+    EXPECT_EQ(trip->GetTargetList(), (std::vector<Uint32>{0x1505, 0x1506}))
+        << "the libraries and the museums";
+    EXPECT_GT(trip->GetSuccessDistance(), 0.0f);
+    EXPECT_GT(trip->GetTimeLimit(), 0.0f);
+    EXPECT_GT(trip->GetMinTargetDistance(), 0.0f) << "a trip beyond the school's street";
+    const struct
+    {
+        const char* figures;
+        bool offered;
+    } cases[] = {
+        {"game = {}", false},
+        {"game = {g_num_libraries = 0, g_num_museums = 0, g_num_elem_schools = 3}", false},
+        {"game = {g_num_libraries = 1}", true},
+        {"game = {g_num_libraries = 0, g_num_museums = 2}", true},
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE(Run(c.figures));
+        EXPECT_EQ(trip->EvaluateTrigger(), c.offered) << c.figures;
+    }
+    for (const auto& mission : missions)
+        mission->Shutdown();
 }

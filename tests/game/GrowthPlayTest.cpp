@@ -412,10 +412,11 @@ bool BusYellow(Uint32 pixel)
 
 // The player opens the Mayor panel's schools menu, shot with the school's button hovered, and
 // places the elementary school on open ground; a few days later the script lays a road beside it
-// and a crossing road, and the view zooms out over both. Once the city counts a bus, the game
-// takes the view in pairs a quarter of a second apart, each snapshot named after the pair, the
-// schools and the buses: up to eight pairs a second and a half apart, as the bus may be out of
-// sight, fading in or out, or waiting at the crossing for a while.
+// and a crossing road, puts a museum at the road's end, and the view zooms out over them. Once
+// the city counts a bus, the game takes the view in pairs a quarter of a second apart, each
+// snapshot named after the pair, the schools and the buses: up to eight pairs a second and a
+// half apart, as the bus may be out of sight, fading in or out, or waiting at the crossing for a
+// while. After them the run waits to see a bus in sight with its mission's marker.
 constexpr int kBusPairs = 8;
 
 // The middle of the column of the menu's icons beside the Schools button, 75 right of the
@@ -429,7 +430,9 @@ struct sSchoolBusPlay
     std::string log;
     std::string errors;
     fs::path folder;
-    sScreen before, menu;
+    sScreen before, menu, trip;
+    // What the script's placing of the museum answered: "0" when it stands.
+    std::string museum;
     // The menu's row the run found the school's icon on, 0 when it found none.
     std::string row;
     std::vector<std::string> snapshots;
@@ -456,6 +459,18 @@ Uint32 SchoolRow(const sScreen& shot)
     return most >= 30 ? best : 0;
 }
 
+// The light blue of the marker that floats over an automaton a mission is on offer for, in the
+// view above the panels: a museum beside the road gives the school's bus a class trip to offer.
+constexpr Uint32 kOfferMarkerColour = 0x60b0f0;
+size_t TripMarker(const sScreen& shot)
+{
+    size_t marker = 0;
+    for (Uint32 y = 0; y < 295 && y < shot.height; ++y)
+        for (Uint32 x = 0; x < shot.width; ++x)
+            marker += NearColour(shot.At(x, y), kOfferMarkerColour);
+    return marker;
+}
+
 const sSchoolBusPlay& SchoolBusPlay()
 {
     static const sSchoolBusPlay play = []
@@ -476,6 +491,11 @@ const sSchoolBusPlay& SchoolBusPlay()
             "vyrapp.GameDelay(\"time\", 3000)\n"
             "vyrapp.PlaceNetwork(\"road\", 16, 32, 48, 32)\n"
             "vyrapp.PlaceNetwork(\"road\", 36, 20, 36, 44)\n"
+            // A museum at the road's east end, its front on the road, for a class trip.
+            "local museum = vyrapp.PlaceLot(0x6a4e5404, 46, 30, 0)\n"
+            "local placed = io.open(\"museum.txt\", \"w\")\n"
+            "placed:write(tostring(museum))\n"
+            "placed:close()\n"
             "vyrapp.Zoom2()\n" +
             WaitForOccupantsLua("0x4240", "buses", 0) + "for pair = 1, " +
             std::to_string(kBusPairs) +
@@ -519,7 +539,9 @@ const sSchoolBusPlay& SchoolBusPlay()
                    "look closed\n"
                    "touch \"$folder/placed.go\"\n"
                    "wait_file 'bus_" +
-                   std::to_string(kBusPairs) + "b_*.bmp'\n";
+                   std::to_string(kBusPairs) +
+                   "b_*.bmp'\n"
+                   "look trip\n";
         run.looks = {{"before", LookPixel(kPlayMayorPanelPoint, kPlayPanelFill)},
                      // The schools menu open with the school's icon on one of its rows, which
                      // the look writes down for the clicks.
@@ -543,7 +565,8 @@ const sSchoolBusPlay& SchoolBusPlay()
                                  std::to_string(row);
                           return pixels >= 30;
                       }},
-                     {"closed", LookPixel(kPlayMayorPanelPoint, kPlayPanelFill, false)}};
+                     {"closed", LookPixel(kPlayMayorPanelPoint, kPlayPanelFill, false)},
+                     {"trip", LookAbove("pixels of the trip's marker", TripMarker, 20)}};
         const sGameRunResult result = RunGame(run);
         sSchoolBusPlay play;
         if (!TakeRun(play, result))
@@ -551,6 +574,8 @@ const sSchoolBusPlay& SchoolBusPlay()
         play.folder = result.folder;
         play.before.Read(result.folder / "before.ppm");
         play.menu.Read(result.folder / "menu.ppm");
+        play.trip.Read(result.folder / "trip.ppm");
+        play.museum = ReadAll(result.folder / "museum.txt");
         std::ifstream(result.folder / "row.txt") >> play.row;
         for (const auto& entry : fs::directory_iterator(result.folder))
         {
@@ -621,6 +646,9 @@ TEST(PlayTest, ASchoolPlacedFromTheMayorPanelSendsItsBusAlongTheRoadsRoundIt)
     EXPECT_GT(most, 0u) << "no bus in the city";
     EXPECT_LE(most, 2u) << "more buses than the school sends at a time";
     EXPECT_TRUE(moved) << "no pair of pictures shows a bus in sight that moved:\n" << looks;
+    // With a museum by the road the bus carries the marker of the class trip on offer.
+    EXPECT_EQ(play.museum, "0") << "the museum was not placed";
+    EXPECT_GT(TripMarker(play.trip), 20u) << "the trip's marker over the bus";
     ExpectCleanRun(play.log, play.errors);
 }
 
