@@ -1922,6 +1922,11 @@ void cVYR3DRender::FillScreenRect(const Sint32 (&rect)[4], const Float32 (&rgba)
                              {r, b, kRenderFillDepth, colour}};
     UseScreenProjection();
     mContext.SetTexturing(false, 0);
+    // A fill replaces what lies there. An alpha test or a blend left on by what was drawn before
+    // (a strip's models) would drop or fade the clear colour's transparent pixels and keep the
+    // old ones, which the saved image then carries along.
+    mContext.SetAlphaTest(false);
+    mContext.SetBlending(false);
     mContext.SetDepthTest(true);
     mContext.SetDepthFunc(kKWGDriverCompare_Always);
     mContext.SetDepthWrite(depthWrite);

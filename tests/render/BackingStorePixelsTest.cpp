@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -113,6 +114,11 @@ protected:
     {
         EXPECT_TRUE(rig.render->Draw());
         driver->SwapBuffers();
+        return Pixels();
+    }
+    // What the frame being drawn holds.
+    std::vector<Uint32> Pixels()
+    {
         std::vector<Uint32> pixels;
         cIKWGDriverScreenCapture* capture = nullptr;
         EXPECT_TRUE(KWQuery(driver.get(), kKWGDriverScreenCaptureIID, &capture));
@@ -230,6 +236,97 @@ TEST_F(BackingStorePixels, AGroundCoverRepaintedInPlaceLeavesNoOldPaint)
         EXPECT_EQ(differing, 0u) << "pixels unlike a whole redraw";
         Hide(cover.get());
         Hide(ground.get());
+    }
+}
+
+// Draws nothing a player sees, but leaves on the alpha test or the blend it was drawn with, as
+// a tree's transparent texels or a translucent model do.
+class cClearQuad : public cTestModelInstance
+{
+public:
+    cClearQuad(Float32 x0, Float32 z0, Float32 x1, Float32 z1, Uint32 state)
+        : cTestModelInstance(0, {x0, 0.0f, z0, x1, 1.0f, z1}), mState(state)
+    {
+        flags = kStaticFlags;
+    }
+    bool Draw(cVYRDrawContext& context, Uint32) override
+    {
+        using Bits = cVYRDrawStateBits;
+        context.ApplyDrawState(
+            Bits(Bits::kColourWrite | Bits::kDepthWrite | Bits::kDepthTest | mState |
+                     kKWGDriverCompare_LessOrEqual << Bits::kDepthFuncShift |
+                     kKWGDriverCompare_Greater << Bits::kAlphaFuncShift |
+                     kKWGDriverBlend_SrcAlpha << Bits::kBlendSourceShift |
+                     kKWGDriverBlend_OneMinusSrcAlpha << Bits::kBlendDestinationShift,
+                 Bits::kFlags | Bits::kDepthFuncMask | Bits::kAlphaFuncMask |
+                     Bits::kAlphaReferenceMask | Bits::kBlendSourceMask |
+                     Bits::kBlendDestinationMask));
+        context.SetModelTransform(cVYRModelTransform{});
+        constexpr Uint32 kTransparent = 0x00ff00ffu;
+        mQuad[0] = {bounds[0], 0.0f, bounds[2], kTransparent};
+        mQuad[1] = {bounds[3], 0.0f, bounds[2], kTransparent};
+        mQuad[2] = {bounds[3], 0.0f, bounds[5], kTransparent};
+        mQuad[3] = {bounds[0], 0.0f, bounds[5], kTransparent};
+        context.DrawArrays(kKWGDriverPrimitive_Quads, 1, 4, mQuad);
+        return true;
+    }
+
+private:
+    Uint32 mState;
+    sColorVertex mQuad[4];
+};
+
+// The view follows a car at the city's corner, where it shows what lies beyond, while the
+// interface draws a frame over the top rows of each frame. A scroll down and left uncovers the
+// right-hand column, whose models leave an alpha test or a blend on, then the top rows: those are
+// cleared to the clear colour, in the frame and in the image saved from it, and keep nothing of
+// the interface's frame.
+TEST_F(BackingStorePixels, AStripClearedBeyondTheCityKeepsNothingOfTheInterfaceDrawnThere)
+{
+    constexpr Sint32 kFrameRows = 6;
+    constexpr Sint32 kStep = 4;
+    const struct
+    {
+        const char* name;
+        Uint32 state;
+    } cases[] = {{"an alpha test left on", cVYRDrawStateBits::kAlphaTest},
+                 {"a blend left on", cVYRDrawStateBits::kBlending}};
+    const Float32 clear[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        cKWRefPtr<cClearQuad> models{new cClearQuad(3000, 3000, 4096, 4096, c.state)};
+        ASSERT_TRUE(rig.render->AddRenderObject(models.get()));
+        rig.render->SetClearColour(clear);
+        ASSERT_TRUE(rig.camera->SetTarget({4096, 0, 4096}));
+        rig.camera->UpdateView(5);
+        rig.render->RedrawAll();
+        Frame();
+        // Nothing a player sees is drawn: every pixel of a frame is the clear colour.
+        size_t scrolledStale = 0, restoredStale = 0;
+        for (int step = 0; step < 3; ++step)
+        {
+            Frame();
+            // The interface's frame over the view's top rows, still in the buffer drawn next.
+            driver->SetViewport(0, static_cast<Sint32>(kHeight) - kFrameRows,
+                                static_cast<Sint32>(kWidth), kFrameRows);
+            driver->ClearColor(0xf7 / 255.0f, 0xc3 / 255.0f, 0x42 / 255.0f, 1.0f);
+            driver->Clear(kKWGDriverClearColor);
+            driver->ResetViewport();
+            rig.render->SetClearColour(clear);
+            ASSERT_TRUE(rig.render->ScrollView(kStep, kStep));
+            const std::vector<Uint32> scrolled = Pixels();
+            const std::vector<Uint32> restored = Frame();
+            ASSERT_EQ(scrolled.size(), kWidth * kHeight);
+            ASSERT_EQ(restored.size(), scrolled.size());
+            scrolledStale += std::count_if(scrolled.begin(), scrolled.end(),
+                                           [](Uint32 pixel) { return pixel != 0; });
+            restoredStale += std::count_if(restored.begin(), restored.end(),
+                                           [](Uint32 pixel) { return pixel != 0; });
+        }
+        EXPECT_EQ(scrolledStale, 0u) << "pixels of the interface's frame in the scrolled frame";
+        EXPECT_EQ(restoredStale, 0u) << "pixels of the interface's frame in the saved image";
+        rig.render->RemoveRenderObject(models.get());
     }
 }
 
