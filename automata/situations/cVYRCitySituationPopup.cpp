@@ -333,8 +333,10 @@ void cVYRCitySituationManager::ShowPopup(cIVYRCitySituationAdvice* situation,
         manager->DoModal(frame);
     if (app)
         app->EndModalWindow(frame);
+    // A run ended by Escape or the close box, not by one of the pop-up's own buttons, is its
+    // close: the outcome is dismissed with its mission, a briefing declined.
     if (mpPopupWindow == window)
-        ClosePopup();
+        OnPopupEvent(sVYRSituationPopupEvent{});
 }
 
 void cVYRCitySituationManager::_HoldAutomataForPopup(bool hold)

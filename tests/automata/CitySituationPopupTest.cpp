@@ -351,6 +351,63 @@ TEST_F(CitySituationPopup, TheAutomataStandStillWhileThePopupAsksAndGoOnWithTheA
     services.frameWork.RemoveSystemService(windows.get());
 }
 
+// A pop-up whose run the window manager ends without one of its buttons (Escape, the close
+// box) is closed as by its close button: the outcome of a finished mission is dismissed with the
+// mission, so that its frame goes, and a briefing is declined.
+TEST_F(CitySituationPopup, APopupEndedByEscapeIsClosedAsByItsCloseButton)
+{
+    const cKWRefPtr<cWinMgrServiceStandIn> windows(new cWinMgrServiceStandIn());
+    const cKWRefPtr<cLayoutServiceStandIn> layouts(new cLayoutServiceStandIn());
+    ASSERT_TRUE(services.frameWork.AddSystemService(windows.get()));
+    ASSERT_TRUE(services.frameWork.AddSystemService(layouts.get()));
+    const cKWRefPtr<KWWin> main(new KWWin(windows.get(), nullptr));
+    windows->mainWindow = main.get();
+    for (const auto& [instance, id] :
+         {std::pair<Uint32, Uint32>{0x2bb16d50, 0xebb16d71}, {0x0bbc06b6, 0xebbc081e}})
+    {
+        const cKWRefPtr<KWWinGen> window(new KWWinGen(windows.get(), nullptr));
+        window->SetID(id);
+        layouts->windows[{instance, id}] = window.get();
+    }
+    // The outcome: the mission taken, delivered, and its pop-up's run ended unanswered.
+    Uint32 answer = sVYRSituationPopupEvent::kAccept;
+    windows->onModal = [&](cIKWWin*)
+    {
+        if (answer != 0)
+            Press(answer);
+        return 0;
+    };
+    cTestSituation& reached = Situation(0x170);
+    cSituationAutomaton& driven = Car(100.0f, 100.0f);
+    Target(104.0f, 100.0f);
+    ASSERT_TRUE(manager->SelectSituation(&reached, &driven, true));
+    Deliver();
+    Tick(16.0f);
+    Tick(4000.0f);
+    Tick(1000.0f);
+    answer = 0;
+    seen.clear();
+    Deliver();
+    EXPECT_FALSE(manager->IsPopupOpen());
+    Deliver();
+    EXPECT_EQ(Count(kVYRMessageCitySituationDismissed), 1u);
+    EXPECT_EQ(manager->GetCurrentSituation(), nullptr) << "the finished mission stayed current";
+    EXPECT_EQ(manager->GetMissionState(), kVYRMissionNone);
+    // A briefing ended unanswered.
+    cTestSituation& offered = Situation(0x171);
+    cSituationAutomaton& car = Car(100.0f, 100.0f);
+    Target(300.0f, 100.0f);
+    ASSERT_TRUE(manager->SelectSituation(&offered, &car, true));
+    Deliver();
+    EXPECT_FALSE(manager->IsPopupOpen());
+    EXPECT_EQ(manager->GetCurrentSituation(), nullptr) << "the briefing left its job chosen";
+    ASSERT_FALSE(city->advisors.advisor.removed.empty());
+    EXPECT_EQ(city->advisors.advisor.removed.back(), 0x171u) << "the job was not declined";
+    layouts->windows.clear();
+    services.frameWork.RemoveSystemService(layouts.get());
+    services.frameWork.RemoveSystemService(windows.get());
+}
+
 // A pop-up that is shown takes the header and body styles of the window builder, a style the
 // builder lacks falling back to the plain ones; without a builder the styles stay as set.
 TEST_F(CitySituationPopup, AShownPopupTakesTheWindowBuildersFontStyles)
