@@ -45,6 +45,39 @@ protected:
         event.linkTaken = linkTaken;
         return manager->OnPopupEvent(event);
     }
+    // A window manager and layouts that build the briefing's and the outcome's windows, so
+    // that a shown pop-up runs modal; the run calls onModal.
+    cWinMgrServiceStandIn& ShowPopupsModal()
+    {
+        windows = new cWinMgrServiceStandIn();
+        layouts = new cLayoutServiceStandIn();
+        EXPECT_TRUE(services.frameWork.AddSystemService(windows.get()));
+        EXPECT_TRUE(services.frameWork.AddSystemService(layouts.get()));
+        mainWindow = new KWWin(windows.get(), nullptr);
+        windows->mainWindow = mainWindow.get();
+        for (const auto& [instance, id] :
+             {std::pair<Uint32, Uint32>{0x2bb16d50, 0xebb16d71}, {0x0bbc06b6, 0xebbc081e}})
+        {
+            const cKWRefPtr<KWWinGen> window(new KWWinGen(windows.get(), nullptr));
+            window->SetID(id);
+            layouts->windows[{instance, id}] = window.get();
+        }
+        return *windows;
+    }
+    void TearDown() override
+    {
+        if (layouts)
+        {
+            layouts->windows.clear();
+            services.frameWork.RemoveSystemService(layouts.get());
+            services.frameWork.RemoveSystemService(windows.get());
+        }
+        cSituationFixture::TearDown();
+    }
+
+    cKWRefPtr<cWinMgrServiceStandIn> windows;
+    cKWRefPtr<cLayoutServiceStandIn> layouts;
+    cKWRefPtr<KWWin> mainWindow;
 };
 
 // A font style of the window builder: its face, point size and whether the face is bold.
@@ -270,19 +303,7 @@ TEST_F(CitySituationPopup, ThePopupAnswersItsOwnEventsAndDrivesTheOfferedAutomat
 // once, and so does the outcome's OK.
 TEST_F(CitySituationPopup, TheAutomataStandStillWhileThePopupAsksAndGoOnWithTheAnswer)
 {
-    const cKWRefPtr<cWinMgrServiceStandIn> windows(new cWinMgrServiceStandIn());
-    const cKWRefPtr<cLayoutServiceStandIn> layouts(new cLayoutServiceStandIn());
-    ASSERT_TRUE(services.frameWork.AddSystemService(windows.get()));
-    ASSERT_TRUE(services.frameWork.AddSystemService(layouts.get()));
-    const cKWRefPtr<KWWin> main(new KWWin(windows.get(), nullptr));
-    windows->mainWindow = main.get();
-    for (const auto& [instance, id] :
-         {std::pair<Uint32, Uint32>{0x2bb16d50, 0xebb16d71}, {0x0bbc06b6, 0xebbc081e}})
-    {
-        const cKWRefPtr<KWWinGen> window(new KWWinGen(windows.get(), nullptr));
-        window->SetID(id);
-        layouts->windows[{instance, id}] = window.get();
-    }
+    ShowPopupsModal();
     const auto held = [this]
     {
         std::vector<int> out;
@@ -346,9 +367,6 @@ TEST_F(CitySituationPopup, TheAutomataStandStillWhileThePopupAsksAndGoOnWithTheA
         manager->AbandonMission();
         Deliver();
     }
-    layouts->windows.clear();
-    services.frameWork.RemoveSystemService(layouts.get());
-    services.frameWork.RemoveSystemService(windows.get());
 }
 
 // A pop-up whose run the window manager ends without one of its buttons (Escape, the close
@@ -356,19 +374,7 @@ TEST_F(CitySituationPopup, TheAutomataStandStillWhileThePopupAsksAndGoOnWithTheA
 // mission, so that its frame goes, and a briefing is declined.
 TEST_F(CitySituationPopup, APopupEndedByEscapeIsClosedAsByItsCloseButton)
 {
-    const cKWRefPtr<cWinMgrServiceStandIn> windows(new cWinMgrServiceStandIn());
-    const cKWRefPtr<cLayoutServiceStandIn> layouts(new cLayoutServiceStandIn());
-    ASSERT_TRUE(services.frameWork.AddSystemService(windows.get()));
-    ASSERT_TRUE(services.frameWork.AddSystemService(layouts.get()));
-    const cKWRefPtr<KWWin> main(new KWWin(windows.get(), nullptr));
-    windows->mainWindow = main.get();
-    for (const auto& [instance, id] :
-         {std::pair<Uint32, Uint32>{0x2bb16d50, 0xebb16d71}, {0x0bbc06b6, 0xebbc081e}})
-    {
-        const cKWRefPtr<KWWinGen> window(new KWWinGen(windows.get(), nullptr));
-        window->SetID(id);
-        layouts->windows[{instance, id}] = window.get();
-    }
+    ShowPopupsModal();
     // The outcome: the mission taken, delivered, and its pop-up's run ended unanswered.
     Uint32 answer = sVYRSituationPopupEvent::kAccept;
     windows->onModal = [&](cIKWWin*)
@@ -403,9 +409,6 @@ TEST_F(CitySituationPopup, APopupEndedByEscapeIsClosedAsByItsCloseButton)
     EXPECT_EQ(manager->GetCurrentSituation(), nullptr) << "the briefing left its job chosen";
     ASSERT_FALSE(city->advisors.advisor.removed.empty());
     EXPECT_EQ(city->advisors.advisor.removed.back(), 0x171u) << "the job was not declined";
-    layouts->windows.clear();
-    services.frameWork.RemoveSystemService(layouts.get());
-    services.frameWork.RemoveSystemService(windows.get());
 }
 
 // A pop-up that is shown takes the header and body styles of the window builder, a style the
