@@ -4,6 +4,7 @@
 #include "automata/pedestrians/VYRCrowdMessages.h"
 #include "automata/pedestrians/VYRPedestrianCrew.h"
 #include "automata/pedestrians/VYRPedestrianTuning.h"
+#include "automata/vehicles/cVYREmergencyVehicle.h"
 #include "automata/vehicles/cVYRFireTruck.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRCity.h"
@@ -39,6 +40,9 @@ constexpr Uint32 kCrewModelGroup = 0xbadb57f1;
 constexpr Uint32 kCrewIdleInstances[3] = {0x21050000, 0x21060000, 0x21070000};
 constexpr Float32 kCrewSplashDelaySeconds = 0.8f;
 constexpr Float32 kCrewHoseSideDistance = 48.0f;
+// Kept at work when the view is elsewhere, as its truck is on its run: a crew the manager faded
+// out for being off the view would leave its fire unfought and its truck waiting for it.
+constexpr Uint32 kCrewKeptOffView = kVYREmergencyFlagOffScreen;
 
 Float32 CrewDistance(const Float32 (&a)[3], const Float32 (&b)[3])
 {
@@ -121,7 +125,7 @@ bool cVYRZurFireCrew::Init()
     }
     else
         AddModelKey(GetIdleModel(VYRGetAutomataRandom().Uniform(3)));
-    SetFlag(kVYRGroundFlagIgnorePaths | kVYRAutomatonFlagIgnoreAttractors, true);
+    SetFlag(kVYRGroundFlagIgnorePaths | kVYRAutomatonFlagIgnoreAttractors | kCrewKeptOffView, true);
     // The pedestrian manager keeps no shared model records to hand over.
     const bool ok = cVYRPedestrian::Init();
     if (atEvent)
