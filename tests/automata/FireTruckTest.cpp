@@ -8,7 +8,9 @@
 #include "effects/cIVYRDisasterLayer.h"
 #include "effects/cVYRDisasterLayer.h"
 #include "framework/cKWMessage.h"
+#include "simulation/VYRSimulatorMessages.h"
 #include "simulation/cIVYRFireProtectionSimulator.h"
+#include "simulation/driver/cVYRSimulator.h"
 #include "tests/automata/AirplaneStandIns.h"
 #include "tests/automata/EmergencyStandIns.h"
 #include "tests/automata/PedestrianStandIns.h"
@@ -18,19 +20,25 @@
 #include "tests/effects/DisasterManagerDefaults.h"
 #include "tests/effects/FireDisasterManagerDefaults.h"
 #include "tests/networks/TestCityView.h"
+#include "tests/resdb/ExemplarFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <bit>
 #include <cmath>
+#include <fstream>
 #include <limits>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace
 {
 
 const Float32 kTruckEvent[3] = {88.0f, 0.0f, 20.0f};
+// The automata tuning's speed factors for the simulation's three speeds.
+constexpr Uint32 kSpeedFactorsProperty = 0x6b42922c;
 
 // The fire kind's manager: how many fires burn in the city is the test's.
 class cTruckFires final : public cDisasterManagerDefaults, public cFireDisasterManagerDefaults
@@ -142,10 +150,13 @@ public:
                 return protection;
             case kVYRSubsystemEffectsManager:
                 return effects;
+            case kVYRSubsystemSimulator:
+                return simulator;
             default:
                 return cEmergencyCity::GetSubsystem(which);
         }
     }
+    cIVYRCitySubsystem* simulator = nullptr;
     cIVYRCitySubsystem* pedestrians = nullptr;
     cIVYRCitySubsystem* disasters = nullptr;
     cIVYRCitySubsystem* protection = nullptr;
@@ -444,6 +455,196 @@ TEST_F(cFireTruckTest, ItsCrewPutsOutTheHouseFireWhereverOnTheRoadTheTruckStops)
     layer->Shutdown();
     truckCity->disasters = &disasters;
     CacheCitySubsystems();
+}
+
+namespace
+{
+
+// A source of the data set, as its builder reads it.
+std::string DataSource(const std::string& relative)
+{
+    std::ifstream in(std::string(VH_SOURCE_DIR) + "/data/" + relative, std::ios::binary);
+    std::stringstream read;
+    read << in.rdbuf();
+    return read.str();
+}
+
+} // namespace
+
+// At each of the three speeds, with the days and the time scale the simulation driver gives them
+// and the data set's tunings of the automata and the fires, a house catches fire at the far end
+// of the road and the station at its other end sends an engine at once. The city runs tick by
+// tick and day by day: the engine drives the road, its crew takes the fire on while it is short
+// of its spreading stage, sooner than even the fire's quickest steps could have brought it
+// there, and puts it out; the engine goes home.
+TEST_F(cFireTruckTest, AnEngineFromTheFarEndOfTheRoadPutsTheFireOutBeforeItCanSpreadAtEverySpeed)
+{
+    cExemplarServices data(frameWork);
+    for (const auto& [key, file] :
+         {std::pair{cKWPersistResourceKey{kKWExemplarType, cVYRFireDisasterManager::kTuningGroup,
+                                          cVYRFireDisasterManager::kTuningInstance},
+                    "exemplars/fire-tuning.txt"},
+          {{kKWExemplarType, kVYRAutomataTuningGroup, kVYRAutomataTuningInstance},
+           "exemplars/automata/tuning.txt"}})
+    {
+        const std::string text = DataSource(file);
+        ASSERT_FALSE(text.empty()) << file;
+        data.segment->Put(key, TextBytes(text));
+    }
+    const cKWRefPtr<cIKWExemplar> automata = cVYRAutomataManager::FindTuningExemplar();
+    ASSERT_TRUE(automata);
+    VYRGetGroundTuning().Read(automata->GetPropertySet());
+    VYRGetEmergencyTuning().Read(automata->GetPropertySet());
+    // The automata's speed factors by the simulation's speed are their own: the data set gives
+    // none that the managers' tuning would take in.
+    ASSERT_FALSE(automata->GetPropertySet()->HasProperty(kSpeedFactorsProperty));
+    cKWRefPtr<cVYRSimulator> driver(new cVYRSimulator());
+    ASSERT_TRUE(driver->Init());
+    truckCity->simulator = driver.get();
+    cKWRefPtr<cVYRDisasterLayer> layer(static_cast<cVYRDisasterLayer*>(
+        static_cast<cIVYRDisasterLayer*>(cVYRDisasterLayer::Create())));
+    ASSERT_TRUE(layer->Init());
+    truckCity->disasters = layer.get();
+    truckCity->protection = &protection;
+    protection.station = station.get();
+    protection.radius = 160.0f;
+    protection.effect = 1.0f;
+    CacheCitySubsystems();
+    cKWRefPtr<cIVYRDisasterManager> held;
+    held.Attach(layer->GetDisasterManager(kVYRDisasterKindFire));
+    auto& fires = *static_cast<cVYRFireDisasterManager*>(held.get());
+    const sVYRFireTuning& tuning = fires.GetTuning();
+    // The fire's quickest way to its spreading stage: every step at the step time.
+    const Uint32 spreadAt = tuning.stageIntensity[tuning.spreadStage];
+    const Uint32 quickestSteps =
+        (spreadAt - cVYRFireDisasterManager::kDefaultStrength + tuning.growth - 1) / tuning.growth;
+    const Float32 quickest = static_cast<Float32>(quickestSteps) * tuning.stepMilliseconds;
+
+    // The road runs on along row 1 to cell 15; the house stands north of its cell 14.
+    for (Sint32 x = 8; x < 16; ++x)
+        for (Sint32 z = 0; z < 4; ++z)
+        {
+            pieces.push_back(std::make_unique<cGroundPiece>(x, z));
+            map.Add(*pieces.back());
+        }
+    for (Sint32 x = 8; x < 16; ++x)
+    {
+        const Float32 at = 16.0f * static_cast<Float32>(x);
+        Piece(x, 1).Path(PathKey(kGroundCar, 0, 2), {{at, 0, 20}, {at + 16, 0, 20}});
+        Piece(x, 1).Path(PathKey(kGroundCar, 2, 0), {{at + 16, 0, 28}, {at, 0, 28}});
+    }
+    // The player watches the station's end of the road: the crew works out of view.
+    std::fill(std::begin(pedestrians->mViewRect), std::end(pedestrians->mViewRect), 0.0f);
+    constexpr Float32 kFrameMs = 1000.0f / 30.0f;
+    cKWRefPtr<cKWMessage> tick = KWCreateMessage(kVYRMessageAnimationTick);
+    tick->SetData(3, std::bit_cast<Uint32>(kFrameMs));
+    cKWRefPtr<cKWMessage> newDay = KWCreateMessage(kVYRMessageZurNewDay);
+
+    // The last row sends no engine: the fire reaches its spreading stage, then burns down.
+    const struct
+    {
+        Sint32 speed;
+        const char* name;
+        bool sent;
+    } cases[] = {{0, "slow", true}, {1, "medium", true}, {2, "fast", true}, {0, "unfought", false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(driver->SetZurSpeed(c.speed));
+        // Like every building of the data set, the house gives no highest fire stage of its own.
+        cKWRefPtr<cTestOccupant> house(new cTestOccupant(224.0f, 0.0f, 240.0f, 16.0f));
+        house->SetType(kVYROccupantTypeBuilding);
+        house->SetPosition(232.0f, 0.0f, 8.0f);
+        ASSERT_TRUE(occupants->InsertOccupant(house.get(), 0));
+        ASSERT_TRUE(fires.StartFireAtBuilding(house.get()));
+        const Uint32 lit = fires.GetStopwatch();
+        cVYROccupantRefList burning;
+        const Float32 corner[2][3] = {{0.0f, -1.0e9f, 0.0f}, {256.0f, 1.0e9f, 256.0f}};
+        occupants->GetOccupantsInBoxOfType(burning, corner[0], corner[1], kVYROccupantTypeFire,
+                                           0xffffffffu);
+        ASSERT_EQ(burning.size(), 1u);
+        cKWRefPtr<cIVYRFireOccupant> fire;
+        burning.front()->QueryInterface(kVYRFireOccupantIID, fire.AsPPVoid());
+        occupants->ReleaseOccupantList(burning);
+        ASSERT_TRUE(fire);
+
+        // Sent as the dispatch manager sends one, to the player's click on the house.
+        cTestFireTruck* truck = nullptr;
+        if (c.sent)
+        {
+            finder.route.clear();
+            for (Uint8 x = 0; x <= 14; ++x)
+                finder.route.push_back({x, 1, 0});
+            const Float32 click[3] = {228.0f, 0.0f, 12.0f};
+            const Uint32 none[3] = {};
+            cIVYRAutomaton* made =
+                manager->CreateAutomatonFrom(0x4202, cVYRAutomatonLocation(station.get()),
+                                             cVYRAutomatonLocation(click), 0, 0, none, 255);
+            ASSERT_NE(made, nullptr);
+            trucks.emplace_back(static_cast<cTestFireTruck*>(made));
+            truck = trucks.back().get();
+            truck->SetTarget(click, station.get());
+            truck->SetFlag(kVYRAutomatonFlagSelfControl, true);
+            truck->SetCategoryCode(kVYRDispatchStateEnRoute);
+        }
+
+        // Ten minutes of play at the most, a frame at a time; a new day at each day's length.
+        const auto frame = [&]
+        {
+            manager->Update(0, kFrameMs);
+            pedestrians->Update(0, kFrameMs);
+            fires.DoMessage(tick.get());
+        };
+        Float32 day = 0.0f;
+        Sint32 highest = fire->GetStage();
+        Uint32 engaged = 0;
+        for (Float32 ms = 0.0f; fires.GetBurningFireCount() > 0 && ms < 600000.0f; ms += kFrameMs)
+        {
+            frame();
+            day += kFrameMs;
+            if (day >= static_cast<Float32>(driver->GetDayInterval()))
+            {
+                day = 0.0f;
+                fires.DoMessage(newDay.get());
+            }
+            highest = std::max(highest, fire->GetStage());
+            if (!engaged && fire->GetResponderWeight() > 0)
+                engaged = fires.GetStopwatch() - lit;
+        }
+        EXPECT_EQ(fires.GetBurningFireCount(), 0u);
+        if (c.sent)
+        {
+            EXPECT_GT(engaged, 0u) << "the crew never took the fire on";
+            EXPECT_LT(static_cast<Float32>(engaged), quickest)
+                << "the fire could have spread first";
+            EXPECT_LT(highest, static_cast<Sint32>(tuning.spreadStage));
+            EXPECT_EQ(fire->GetIntensity(), 0u) << "burnt down, not put out";
+            for (int i = 0; i < 100 && truck->GetCategoryCode() != kVYRDispatchStateReturningHome;
+                 ++i)
+                frame();
+            EXPECT_EQ(truck->GetCategoryCode(), kVYRDispatchStateReturningHome);
+            truck->SetRemoving(true);
+            truck->Shutdown();
+        }
+        else
+        {
+            EXPECT_GE(highest, static_cast<Sint32>(tuning.spreadStage)) << "it could never spread";
+            EXPECT_GT(fire->GetIntensity(), 0u) << "burnt down";
+        }
+        occupants->RemoveOccupant(house.get(), false, 0);
+        manager->RemoveAllAutomata();
+        pedestrians->RemoveAllAutomata();
+    }
+    layer->Shutdown();
+    driver->Shutdown();
+    truckCity->simulator = nullptr;
+    truckCity->disasters = &disasters;
+    CacheCitySubsystems();
+    // Without a simulator the automata go at their full speed again, as the other tests take
+    // them, and with the tunings they start with.
+    cVYRAutomataManager::ComputeSpeedFactor();
+    VYRGetGroundTuning() = sVYRGroundTuning{};
+    VYRGetEmergencyTuning() = sVYREmergencyTuning{};
 }
 
 TEST_F(cFireTruckTest, SpillsAroundItsCellAreWorkAndItsStationSetsRadiusAndStrength)

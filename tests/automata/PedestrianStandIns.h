@@ -170,6 +170,7 @@ class cPedManager : public cVYRPedestrianManager
 {
 public:
     using cVYRPedestrianManager::mMinVisibleZoom;
+    using cVYRPedestrianManager::mViewRect;
     void SetLimitNow(Uint32 limit) { mMaxAutomata = limit; }
     ~cPedManager() override { RemoveAllAutomata(); }
 };
