@@ -2066,8 +2066,8 @@ constexpr std::pair<Uint32, Uint32> kPlayEmergencyPoliceButton = {285, 406};
 // home on fire, and with the emergency panel's buttons sends the police and an engine to the
 // burning home, all while the game stands still; then the city runs on at the fastest speed,
 // where the fire's steps and days run fastest against the engine, which keeps its pace at every
-// speed, and the script follows the fires through their counts until the last is out. Its snapshot's name
-// carries the days the fire burnt, the most fires at once and the ruins left.
+// speed, and the script follows the fires through their counts until the last is out. Its
+// snapshot's name carries the days the fire burnt, the most fires at once and the ruins left.
 const sGameRunResult& GrownFireRun()
 {
     static const sGameRunResult result = []
