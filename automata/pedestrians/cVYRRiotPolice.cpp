@@ -4,6 +4,7 @@
 #include "automata/pedestrians/VYRCrowdMessages.h"
 #include "automata/pedestrians/VYRPedestrianCrew.h"
 #include "automata/pedestrians/VYRPedestrianTuning.h"
+#include "automata/vehicles/cVYREmergencyVehicle.h"
 #include "city/VYRCityGlobals.h"
 #include "city/cIVYRCity.h"
 #include "framework/cIKWReadStream.h"
@@ -73,7 +74,11 @@ bool cVYRRiotPolice::Init()
              : nullptr;
     if (controllers)
         controllers->CreateControllerByName(this, "riot_police_repulsor", nullptr);
-    SetFlag(kVYRGroundFlagIgnorePaths | kVYRAutomatonFlagIgnoreAttractors, true);
+    // Kept at its post when the view is elsewhere, as its car is on its run: an officer the
+    // manager faded out for being off the view would leave its car holding one that is gone.
+    SetFlag(kVYRGroundFlagIgnorePaths | kVYRAutomatonFlagIgnoreAttractors |
+                kVYREmergencyFlagOffScreen,
+            true);
     // The pedestrian manager keeps no shared model records to hand over.
     return cVYRPedestrian::Init();
 }

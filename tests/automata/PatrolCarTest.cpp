@@ -437,6 +437,30 @@ TEST_F(cPatrolTest, DuringADisasterAnOfficerGoesToTheEventAndTheCarStays)
     EXPECT_TRUE(out->IsRemoving());
 }
 
+// The player looks elsewhere while the officer stands at the disaster: the pedestrian manager
+// keeps the officer, as the car's run goes on off the view, so the car never holds one that is
+// gone.
+TEST_F(cPatrolTest, AnOfficerAtTheEventStaysWhileTheViewIsElsewhere)
+{
+    patrolDisasters.underWay = true;
+    const Float32 event[3] = {100.0f, 0.0f, 140.0f};
+    car->SetTarget(event, nullptr);
+    car->SetDestination(event);
+    car->PushState(kVYREmergencyStateOnScene, nullptr, -1.0f, false, 0, 0, nullptr);
+    car->SetDispatchState(kVYRDispatchStateHandlingEvent);
+    const cKWRefPtr<cIVYRAutomaton> out(car->GetOfficer());
+    ASSERT_TRUE(out);
+    std::fill(std::begin(pedestrians->mViewRect), std::end(pedestrians->mViewRect), 0.0f);
+    for (int i = 0; i < 5; ++i)
+    {
+        pedestrians->Update(0, 100.0f);
+        Step(1, 100.0f);
+    }
+    EXPECT_FALSE(out->IsRemoving()) << "faded out for being off the view";
+    EXPECT_EQ(car->GetOfficer(), out.get());
+    EXPECT_EQ(pedestrians->GetAutomataCount(), 1u);
+}
+
 TEST_F(cPatrolTest, RecordKeepsTheOfficerAndRefusesOtherVersionsFirst)
 {
     cScratchSaveFile file;
