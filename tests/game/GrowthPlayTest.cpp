@@ -226,18 +226,18 @@ const sCityPlay& WalkersPlay()
             "  vyrapp.TakeSnapshot(place[1] .. \"_\" .. tostring(day - first) .. \"_\" .. "
             "tostring(craft) .. \".bmp\", 0, 0, 640, 480)\n"
             "end\n"
-            // The station's train runs round the loop: the picture is taken once one is on it,
-            // within the month.
+            // The station's train runs round the loop: once one is on it, within the month, the
+            // picture is taken two days on, when it has faded in and runs on the loop.
             "vyrapp.SetViewTarget(\"cell\", 12, 25)\n"
             "do\n"
-            "  local trains, day = 0, first\n"
+            "  local trains, day, seen = 0, first, nil\n"
             "  repeat\n"
             "    vyrapp.GameDelay(\"frames\", 10)\n"
             "    _, trains = vyrapp.GetOccupantCount(\"Vehicle\", \"0x4215\")\n"
             "    _, day = vyrapp.GetSimulationDate(\"number\")\n"
-            "  until (trains or 0) > 0 or day - first > 30\n"
-            "  vyrapp.GameDelay(\"frames\", 30)\n"
-            "  vyrapp.TakeSnapshot(\"train_\" .. tostring(day - first) .. \"_\" .. "
+            "    if (trains or 0) > 0 and not seen then seen = day end\n"
+            "  until (seen and day - seen >= 2) or day - first > 32\n"
+            "  vyrapp.TakeSnapshot(\"train_\" .. tostring((seen or day) - first) .. \"_\" .. "
             "tostring(trains) .. \".bmp\", 0, 0, 640, 480)\n"
             "end\n"
             "vyrapp.SetViewTarget(\"cell\", 12, 20)\n"
