@@ -226,9 +226,11 @@ const sCityPlay& WalkersPlay()
             "  vyrapp.TakeSnapshot(place[1] .. \"_\" .. tostring(day - first) .. \"_\" .. "
             "tostring(craft) .. \".bmp\", 0, 0, 640, 480)\n"
             "end\n"
-            // The station's train runs round the loop: once one is on it, within the month, the
-            // picture is taken two days on, when it has faded in and runs on the loop.
-            "vyrapp.SetViewTarget(\"cell\", 12, 25)\n"
+            // The station's train runs round the loop, which the view takes in whole a zoom
+            // level out: once one is on it, within the month, the picture is taken two days on,
+            // when it has faded in.
+            "vyrapp.SetViewTarget(\"cell\", 12, 24)\n"
+            "vyrapp.Zoom3()\n"
             "do\n"
             "  local trains, day, seen = 0, first, nil\n"
             "  repeat\n"
@@ -240,6 +242,7 @@ const sCityPlay& WalkersPlay()
             "  vyrapp.TakeSnapshot(\"train_\" .. tostring((seen or day) - first) .. \"_\" .. "
             "tostring(trains) .. \".bmp\", 0, 0, 640, 480)\n"
             "end\n"
+            "vyrapp.Zoom4()\n"
             "vyrapp.SetViewTarget(\"cell\", 12, 20)\n"
             "for pair = 1, " +
             std::to_string(kWalkerPairs) +
@@ -392,7 +395,10 @@ TEST(PlayTest, TheStationsTrainIsSeenOnTheRailWithinTheMonth)
     EXPECT_GE(count, 1u) << "none on the rail";
     sScreen shot;
     ASSERT_TRUE(shot.ReadSnapshot(folder / shots[0]));
-    EXPECT_GT(ViewPixels(shot, 0, 0, shot.width, 300, TrainPlum), 40u) << "none in view";
+    // The view above the panels, and between the control panel and the map beside them.
+    const size_t seen = ViewPixels(shot, 0, 0, shot.width, 300, TrainPlum) +
+                        ViewPixels(shot, 205, 300, 495, 425, TrainPlum);
+    EXPECT_GT(seen, 40u) << "none in view";
     ExpectCleanRun(play.log, play.errors);
 }
 
