@@ -17,3 +17,6 @@ bool IsGroundAutomaton(cIVYRAutomaton* automaton);
 bool IsTrackGroup(Uint32 group);
 bool IsLightRailGroup(Uint32 group);
 bool IsMonorailGroup(Uint32 group);
+// The category of the automata of a track group, which is also the transport type of the
+// paths of their track; 0 for a group that runs on no track.
+Uint32 TrackCategory(Uint32 group);

@@ -64,6 +64,17 @@ bool IsMonorailGroup(Uint32 group)
     return group == 0x0000422e || group == 0x0000422f;
 }
 
+Uint32 TrackCategory(Uint32 group)
+{
+    if (IsMonorailGroup(group))
+        return kVYRGroundCategoryMonorail;
+    if (IsLightRailGroup(group))
+        return kVYRGroundCategoryLightRail;
+    if (IsSubwayGroup(group))
+        return kVYRGroundCategorySubway;
+    return IsTrackGroup(group) ? kVYRGroundCategoryRail : 0;
+}
+
 bool cVYRGroundAutomataManager::RemoveAutomaton(cIVYRAutomaton* automaton, bool immediately)
 {
     const bool removed = cVYRAutomataManager::RemoveAutomaton(automaton, immediately);

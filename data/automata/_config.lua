@@ -71,6 +71,15 @@ automata_group = {
   school_bus = {
     group_id = 0x4240,
     class_id = 0xaa9f4a3d
+  },
+  -- The train station's trains, which run along the rail, and the cars each pulls.
+  train = {
+    group_id = 0x4215,
+    class_id = 0x8a41625a
+  },
+  train_car = {
+    group_id = 0x4201,
+    class_id = 0x4a416254
   }
 }
 
@@ -86,13 +95,29 @@ generator = {
     max_count = 2,
     rate = 20,
     rate_scale = 1
+  },
+  -- A train station sends a train out along the rail within three cells of it four times an
+  -- hour of the clock, one at a time.
+  train_out = {
+    automata = { "train" },
+    follow_rail = true,
+    radius = { 16, 48 },
+    count = 1,
+    max_count = 1,
+    rate = 4,
+    rate_scale = 1
   }
 }
 
--- The buildings the automata come from, by their occupant group: elementary schools.
+-- The buildings the automata come from, by their occupant group: elementary schools and train
+-- stations.
 occupant_group = {
   elementary_school = {
     group_id = 0x150f,
     controllers = { "k6_bus_out" }
+  },
+  train_station = {
+    group_id = 0x1300,
+    controllers = { "train_out" }
   }
 }

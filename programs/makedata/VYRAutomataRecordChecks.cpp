@@ -1,5 +1,6 @@
 #include "programs/makedata/VYRAutomataRecordChecks.h"
 
+#include "automata/ground/VYRGroundKinds.h"
 #include "resdb/KWPropertyFunctions.h"
 #include "resdb/cIKWPropertyHolder.h"
 #include "simulation/dispatch/VYRDispatchGroups.h"
@@ -117,6 +118,17 @@ bool VYRCheckAutomataRecords(const std::vector<sVYRGrowthRecord>& records,
                                std::string("no path set of the data set has ") + ground.what +
                                    " (paths of transport type " + std::to_string(ground.pathType) +
                                    "): the automaton would never set out",
+                               out);
+        // A train runs on its track's paths, whose transport type is its kind's category.
+        std::vector<Uint32> groups;
+        GetPropertyUint32Array(set, kGroupsProperty, groups);
+        for (const Uint32 group : groups)
+            if (const Uint32 track = TrackCategory(group); track != 0 && !pathTypes.count(track))
+                return Refused(i, record, kGroupsProperty,
+                               "the automaton runs on track (group " + Hex(group) +
+                                   "), and no path set of the data set has its track (paths of "
+                                   "transport type " +
+                                   std::to_string(track) + "): it would never set out",
                                out);
     }
     return true;

@@ -1147,7 +1147,8 @@ private:
             }
             else if (kind == "piece")
             {
-                need(6, "piece <group> <instance> <side> <road|street|tube> <joins -x -z +x +z>");
+                need(6,
+                     "piece <group> <instance> <side> <road|street|rail|tube> <joins -x -z +x +z>");
                 _AddPiece(where, keyOf(kTextureType), number(3, 1024), words[4], words[5]);
             }
             else
@@ -3685,16 +3686,17 @@ private:
 
     // A network piece's texture, drawn as the piece lies at rotation 0: u runs from side -x to
     // +x, v from side -z to +z. A road or a street is asphalt in a band along each side it joins,
-    // between pavements; a road has a dashed centre line on each arm. A tube is a shaded pipe
-    // wall with a seam every quarter.
+    // between pavements; a road has a dashed centre line on each arm. A track is a bed of
+    // ballast along each side it joins, with sleepers across it and two rails along it, on bare
+    // ground. A tube is a shaded pipe wall with a seam every quarter.
     void _AddPiece(const sWhere& where, const cKWPersistResourceKey& key, Uint32 side,
                    const std::string& look, const std::string& joins)
     {
         if (side < 8 || (side & (side - 1)))
             Refuse(where, "a piece texture's side is a power of two from 8");
         const bool road = look == "road";
-        if (!road && look != "street" && look != "tube")
-            Refuse(where, "a piece is drawn as \"road\", \"street\" or \"tube\"");
+        if (!road && look != "street" && look != "rail" && look != "tube")
+            Refuse(where, "a piece is drawn as \"road\", \"street\", \"rail\" or \"tube\"");
         bool joined[4] = {};
         if (look != "tube")
         {
@@ -3732,6 +3734,11 @@ private:
                 // +x, 3 to +z.
                 const double across[4] = {std::fabs(v), std::fabs(u), std::fabs(v), std::fabs(u)};
                 const double along[4] = {-u, -v, u, v};
+                if (look == "rail")
+                {
+                    pixels.push_back(RailPixel(joined, across, along));
+                    continue;
+                }
                 double inside = std::max(std::fabs(u), std::fabs(v));
                 bool line = false;
                 for (Uint32 k = 0; k < 4; ++k)
@@ -3752,6 +3759,31 @@ private:
             }
         _WriteRaw(kArtFile, key, _ShapeTexture(where, key, side, pixels), where);
         mWritten.push_back({kArtFile, key, where, sWritten::kTexture, {}, side, side});
+    }
+
+    // A track's pixel by its distances across and along each arm: the rails, 0.1 either side
+    // of the arm's middle, lie over the sleepers, a sleeper every eighth of a cell, on the
+    // ballast; what lies off every arm is bare ground.
+    static Uint32 RailPixel(const bool (&joined)[4], const double (&across)[4],
+                            const double (&along)[4])
+    {
+        constexpr double kBed = 0.24;
+        constexpr double kSleeper = 0.17;
+        constexpr double kGauge = 0.1;
+        Uint32 colour = 0xff5e6648;
+        for (Uint32 k = 0; k < 4; ++k)
+        {
+            if (!joined[k] || along[k] < -kBed || across[k] > kBed)
+                continue;
+            if (std::fabs(across[k] - kGauge) < 0.018)
+                return 0xffc4c6ca;
+            if (colour == 0xff5e6648)
+                colour = 0xff8c8476;
+            if (across[k] < kSleeper && along[k] >= -kSleeper &&
+                std::fmod(along[k] + 1.0, 0.125) < 0.045)
+                colour = 0xff5c4232;
+        }
+        return colour;
     }
 
     // Every record is read back from the finished files through the game's readers.

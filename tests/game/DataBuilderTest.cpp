@@ -1712,8 +1712,8 @@ constexpr const char* kNameOnlyQueryWindow = "<LEGACY clsid=KWWinGen id=0x1 area
 // A station whose units go out as an automata group no automaton of the data set serves fails
 // the build at its row, as a dispatch of them would send nothing: police cars need the car of
 // peace and the riot van of a disaster, fire engines theirs. An automaton without its model, or
-// whose model the data set lacks, and a road vehicle whose data set lays no car lanes, fail at
-// their line.
+// whose model the data set lacks, a road vehicle whose data set lays no car lanes and a train
+// whose data set lays no track, fail at their line.
 TEST_F(DataBuilder, AnAutomatonTheDispatchOrTheManagersCannotTakeFailsTheBuildAtItsLine)
 {
     // A straight piece's path set: a car lane each way, or a walkway each side alone.
@@ -1723,6 +1723,10 @@ TEST_F(DataBuilder, AnAutomatonTheDispatchOrTheManagersCannotTakeFailsTheBuildAt
     const std::string kWalkways = "VYRPATHS\n1.0\n2\n0\n"
                                   "2\n0\n1\n3\n2\n-6,8,0\n-6,-8,0\n"
                                   "2\n1\n3\n1\n2\n6,-8,0\n6,8,0\n";
+    // A straight piece of rail: a track each way.
+    const std::string kTrack = "VYRPATHS\n1.0\n2\n0\n"
+                               "3\n0\n1\n3\n2\n-2,8,0\n-2,-8,0\n"
+                               "3\n0\n3\n1\n2\n2,-8,0\n2,8,0\n";
     const std::string columns = "instance name groups cells height model colour cost upkeep ";
     const std::string policeRow = "0x5a4e7001 \"A\" 0x1500 2x2 12 block 808080 100 10 320 100 2 "
                                   "\"Text\"\n";
@@ -1765,6 +1769,11 @@ TEST_F(DataBuilder, AnAutomatonTheDispatchOrTheManagersCannotTakeFailsTheBuildAt
         {"a road vehicle without car lanes to drive",
          "exemplar 0x5a4e0005 0x1 car.txt\n" + walkways, automaton(0x4228, true), "",
          "src/car.txt:4: ", "car lanes"},
+        {"a train without track to run on, the roads' lanes only",
+         "exemplar 0x5a4e0005 0x1 car.txt\n" + box, automaton(0x4215, true), "",
+         "src/car.txt:5: ", "0x4215"},
+        {"a train car without track", "exemplar 0x5a4e0005 0x1 car.txt\n" + box,
+         automaton(0x4201, true), "", "src/car.txt:5: ", "transport type 3"},
     };
     for (const auto& c : cases)
     {
@@ -1784,15 +1793,20 @@ TEST_F(DataBuilder, AnAutomatonTheDispatchOrTheManagersCannotTakeFailsTheBuildAt
         EXPECT_NE(failure.find(c.why), std::string::npos) << failure;
         fs::remove_all(root);
     }
-    // With both and their model, the station's cars go out.
+    // With both and their model, the station's cars go out; a train with its track runs.
     const fs::path root = Scratch("automata-served");
     Write(root / "src/t.txt", columns + "radius strength cars text\n" + policeRow);
     Write(root / "src/car.txt", automaton(0x4228, true));
     Write(root / "src/van.txt", automaton(0x4207, true));
+    Write(root / "src/train.txt", automaton(0x4215, true));
     Write(root / "src/lanes.txt", kLanes);
+    Write(root / "src/track.txt", kTrack);
     Write(root / "src/name.txt", kNameOnlyQueryWindow);
-    Write(root / "src/manifest.txt", "layout 0x2a4a7000 name.txt\ncivic police 0x2a4a7000 t.txt\nexemplar 0x5a4e0005 0x1 car.txt\n"
-                                     "exemplar 0x5a4e0005 0x2 van.txt\n" +
+    Write(root / "src/manifest.txt", "layout 0x2a4a7000 name.txt\ncivic police 0x2a4a7000 "
+                                     "t.txt\nexemplar 0x5a4e0005 0x1 car.txt\n"
+                                     "exemplar 0x5a4e0005 0x2 van.txt\n"
+                                     "exemplar 0x5a4e0005 0x3 train.txt\n"
+                                     "paths 0x01004b00 track.txt\n" +
                                          box);
     sVYRDataBuild build{(root / "src").string(), (root / "out").string(), ""};
     std::string failure;

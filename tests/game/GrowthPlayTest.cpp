@@ -200,6 +200,12 @@ const sCityPlay& WalkersPlay()
             "vyrapp.SetCellAltitude(30, 34, 46, 46, sea - 20)\n"
             // The dock's front, towards +z, stands at the lake's shore.
             "vyrapp.PlaceLot(0x6a4e5902, 37, 30, 0)\n"
+            // A loop of rail south of the street, in view, and the train station inside it.
+            "vyrapp.PlaceNetwork(\"rail\", 9, 23, 15, 23)\n"
+            "vyrapp.PlaceNetwork(\"rail\", 15, 23, 15, 26)\n"
+            "vyrapp.PlaceNetwork(\"rail\", 15, 26, 9, 26)\n"
+            "vyrapp.PlaceNetwork(\"rail\", 9, 26, 9, 23)\n"
+            "vyrapp.PlaceLot(0x6a4e5802, 11, 24, 0)\n"
             "vyrapp.SetViewTarget(\"cell\", 12, 20)\n"
             "vyrapp.Zoom4()\n"
             "vyrapp.ZurSpeedFast()\n" +
@@ -220,6 +226,23 @@ const sCityPlay& WalkersPlay()
             "  vyrapp.TakeSnapshot(place[1] .. \"_\" .. tostring(day - first) .. \"_\" .. "
             "tostring(craft) .. \".bmp\", 0, 0, 640, 480)\n"
             "end\n"
+            // The station's train runs round the loop, which the view takes in whole a zoom
+            // level out: once one is on it, within the month, the picture is taken two days on,
+            // when it has faded in.
+            "vyrapp.SetViewTarget(\"cell\", 12, 24)\n"
+            "vyrapp.Zoom3()\n"
+            "do\n"
+            "  local trains, day, seen = 0, first, nil\n"
+            "  repeat\n"
+            "    vyrapp.GameDelay(\"frames\", 10)\n"
+            "    _, trains = vyrapp.GetOccupantCount(\"Vehicle\", \"0x4215\")\n"
+            "    _, day = vyrapp.GetSimulationDate(\"number\")\n"
+            "    if (trains or 0) > 0 and not seen then seen = day end\n"
+            "  until (seen and day - seen >= 2) or day - first > 32\n"
+            "  vyrapp.TakeSnapshot(\"train_\" .. tostring((seen or day) - first) .. \"_\" .. "
+            "tostring(trains) .. \".bmp\", 0, 0, 640, 480)\n"
+            "end\n"
+            "vyrapp.Zoom4()\n"
             "vyrapp.SetViewTarget(\"cell\", 12, 20)\n"
             "for pair = 1, " +
             std::to_string(kWalkerPairs) +
@@ -298,7 +321,7 @@ namespace
 {
 
 // The airstrip's airplane, a white box on the grey runway; the dock's boat, a dark red box, and
-// the lake's blue water round it.
+// the lake's blue water round it; the train, plum boxes on the track.
 bool AirplaneWhite(Uint32 pixel)
 {
     const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
@@ -308,6 +331,11 @@ bool BoatRed(Uint32 pixel)
 {
     const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
     return r > 110 && r > g + 60 && r > b + 60;
+}
+bool TrainPlum(Uint32 pixel)
+{
+    const int r = pixel >> 16 & 0xff, g = pixel >> 8 & 0xff, b = pixel & 0xff;
+    return r > 90 && r > g + 50 && b > g + 30;
 }
 bool LakeBlue(Uint32 pixel)
 {
@@ -349,6 +377,28 @@ TEST(PlayTest, TheAirstripsAirplaneAndTheCargoDocksBoatAreSeenWithinTheMonth)
     sScreen dock;
     ASSERT_TRUE(dock.ReadSnapshot(folder / PlayFilesStarting(folder, "dock_").at(0)));
     EXPECT_GT(ViewPixels(dock, 0, 0, dock.width, 300, LakeBlue), 20000u) << "no lake";
+    ExpectCleanRun(play.log, play.errors);
+}
+
+// In the same city, within the month, the train station beside the line laid with the rail
+// tool sends its train along it: the data set's train is in the city and in view on the track.
+TEST(PlayTest, TheStationsTrainIsSeenOnTheRailWithinTheMonth)
+{
+    const sCityPlay& play = WalkersPlay();
+    SKIP_UNLESS_PLAYED(play);
+    const fs::path folder = PlayFolder("vh-play-walkers");
+    const std::vector<std::string> shots = PlayFilesStarting(folder, "train_");
+    ASSERT_EQ(shots.size(), 1u) << play.log;
+    unsigned days = 0, count = 0;
+    ASSERT_EQ(std::sscanf(shots[0].c_str(), "train_%u_%u.bmp", &days, &count), 2) << shots[0];
+    EXPECT_LE(days, 30u) << "seen only after the month";
+    EXPECT_GE(count, 1u) << "none on the rail";
+    sScreen shot;
+    ASSERT_TRUE(shot.ReadSnapshot(folder / shots[0]));
+    // The view above the panels, and between the control panel and the map beside them.
+    const size_t seen = ViewPixels(shot, 0, 0, shot.width, 300, TrainPlum) +
+                        ViewPixels(shot, 205, 300, 495, 425, TrainPlum);
+    EXPECT_GT(seen, 40u) << "none in view";
     ExpectCleanRun(play.log, play.errors);
 }
 

@@ -3,6 +3,8 @@
 // and roads, streets and pipes are dragged with the real placement tools and network view.
 
 #include "app/VYRGameHelpers.h"
+#include "automata/paths/cIVYRPathInfo.h"
+#include "automata/paths/cVYRPathInfo.h"
 #include "gameui/common/VYRItemMenus.h"
 #include "gameui/common/cVYRButtonMenuItem.h"
 #include "gameui/common/cVYRWinButtonMenu.h"
@@ -35,6 +37,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -47,13 +50,17 @@ namespace
 {
 
 constexpr Uint32 kDataSetPieceTextures = 0x1abe787d;
-// The pieces of the data set's tile rules, by shape, for the road; the street's add 0x03000000.
+// The pieces of the data set's tile rules, by shape, for the road; the street's add 0x03000000,
+// the rail's 0x01000000.
 constexpr Uint32 kDataSetEnd = 0x300;
 constexpr Uint32 kDataSetStraight = 0x4b00;
 constexpr Uint32 kDataSetCorner = 0x800;
 constexpr Uint32 kDataSetJunction = 0xc00;
 constexpr Uint32 kDataSetCrossing = 0x1e00;
 constexpr Uint32 kDataSetStreet = 0x03000000;
+constexpr Uint32 kDataSetRail = 0x01000000;
+// The transport type of the paths the trains run on.
+constexpr Uint32 kDataSetTrackPaths = 3;
 // What the road tuning of the data set charges for a cell, and the power line's for a pole and
 // for a cell under its wires.
 constexpr Sint64 kDataSetRoadCellCost = 10;
@@ -132,6 +139,37 @@ protected:
                 {kVYRTextureResourceType, kDataSetPieceTextures, piece->GetTextureId()}))
                 << std::hex << piece->GetTextureId();
         }
+    }
+
+    // The piece's paths, read as the game reads them, have tracks at as many sides as the shape
+    // joins (the paths are written for the piece unturned), both ways between every two of
+    // them, and no other paths.
+    void ExpectTrackAcross(Uint32 pieceId, Uint32 joins)
+    {
+        const cKWPersistResourceKey key{kVYRPathInfoResourceType, kVYRPathInfoGroup, pieceId};
+        const Sint32 size = base->GetRecordSize(key);
+        ASSERT_GT(size, 0) << std::hex << pieceId;
+        std::string text(static_cast<size_t>(size), '\0');
+        Uint32 room = static_cast<Uint32>(size);
+        ASSERT_GE(base->ReadRecord(key, text.data(), room), 0);
+        const cKWRefPtr<cVYRPathInfo> paths = new cVYRPathInfo;
+        ASSERT_TRUE(VYRReadPathInfoText(*paths, text.data(), text.size(), true));
+        EXPECT_EQ(paths->CountPaths(1, kVYRPathAnySide, kVYRPathAnySide), 0u) << "car lanes";
+        EXPECT_EQ(paths->CountPaths(2, kVYRPathAnySide, kVYRPathAnySide), 0u) << "walkways";
+        // An end's track runs into the piece and out again, to and from no side.
+        constexpr Uint8 kSides[] = {0, 1, 2, 3, kVYRPathAnySide};
+        Uint32 joined = 0;
+        for (const Uint8 from : kSides)
+            for (const Uint8 to : kSides)
+                if (paths->CountPaths(kDataSetTrackPaths, from, to) > 0)
+                    joined |= (from < 4 ? 1u << from : 0) | (to < 4 ? 1u << to : 0);
+        EXPECT_EQ(std::popcount(joined), std::popcount(joins)) << std::hex << pieceId;
+        for (Uint8 from = 0; from < 4; ++from)
+            for (Uint8 to = 0; to < 4; ++to)
+                if (from != to && (joined & (1u << from)) && (joined & (1u << to)))
+                    EXPECT_GT(paths->CountPaths(kDataSetTrackPaths, from, to), 0u)
+                        << std::hex << pieceId << std::dec << " from " << int(from) << " to "
+                        << int(to);
     }
 
     // Drags with the mouse from one cell to the other through a view of the tool.
@@ -250,11 +288,15 @@ void cNetworkDataSetTest::MouseDrag(cIVYRNetworkPlacementTool& tool, Uint32 type
 
 } // namespace
 
-TEST_F(NetworkDataSet, TheTileRulesGiveEveryStraightShapeOfRoadStreetAndPipeAPiece)
+// Every shape a drag along the grid gives a cell of road, street, rail or pipe has its piece,
+// drawn by the art file; each piece of rail has the track its trains run on, joining the sides
+// the cell joins.
+TEST_F(NetworkDataSet, TheTileRulesGiveEveryStraightShapeOfRoadStreetRailAndPipeAPiece)
 {
     // Every shape a cell of a drag along the grid can have: the sides it joins.
     for (const auto& [type, rules] : {std::pair{kVYRNetworkRoad, "road"},
                                       {kVYRNetworkStreet, "street"},
+                                      {kVYRNetworkRail, "rail"},
                                       {kVYRNetworkPipe, "pipe"}})
     {
         SCOPED_TRACE(rules);
@@ -283,6 +325,8 @@ TEST_F(NetworkDataSet, TheTileRulesGiveEveryStraightShapeOfRoadStreetAndPipeAPie
                 EXPECT_TRUE(art->DoesRecordExist(
                     {kVYRTextureResourceType, kDataSetPieceTextures, choice.pieceId}))
                     << std::hex << choice.pieceId;
+            if (type == kVYRNetworkRail)
+                ExpectTrackAcross(choice.pieceId, joins);
         }
     }
 }
@@ -323,6 +367,46 @@ TEST_F(NetworkDataSet, ARoadDraggedWithTheMouseGetsItsPiecesAndIsPaidFor)
     EXPECT_EQ(budget.funds, 30);
     EXPECT_FALSE(FiledAt(3, 8));
     view->Shutdown();
+}
+
+// Rail dragged with the mouse is laid with the rail's own pieces, at the price of the rail's
+// tuning; a loop of four drags turns at its corners with the rail's curves.
+TEST_F(NetworkDataSet, RailDraggedWithTheMouseGetsItsOwnPiecesAndIsPaidFor)
+{
+    cBuildTool& tool = Builder(kVYRNetworkRail);
+    const Sint64 cell = gNetworkTypeRules[kVYRNetworkRail].tuning.costPerCell;
+    ASSERT_GT(cell, kDataSetRoadCellCost) << "rail costs more than a road";
+    cTestCityView cityView;
+    cKWRefPtr<cDataSetNetworkView> view(new cDataSetNetworkView());
+    ASSERT_TRUE(view->Init(&tool, kVYRNetworkRail));
+    view->SetView(&cityView);
+    ASSERT_TRUE(view->OnMouseDown(DataSetAt(2), DataSetAt(5), 0));
+    view->OnMouseMove(DataSetAt(5), DataSetAt(5), 0);
+    EXPECT_EQ(cityView.shownCost, 4 * cell);
+    EXPECT_TRUE(view->OnMouseUp(DataSetAt(5), DataSetAt(5), 0));
+    view->Shutdown();
+    EXPECT_EQ(tool.GetFailureReason(), 0u);
+    ExpectPieces({{2, 5, kDataSetRail | kDataSetEnd, 3},
+                  {3, 5, kDataSetRail | kDataSetStraight, 1},
+                  {5, 5, kDataSetRail | kDataSetEnd, 1}});
+    EXPECT_EQ(budget.funds, 1000 - 4 * cell);
+    cKWRefPtr<cVYRNetworkOccupant> laid = FiledAt(3, 5);
+    ASSERT_TRUE(laid);
+    EXPECT_EQ(laid->GetFlags() & kVYRNetworkFlagTypes, 1u << kVYRNetworkRail);
+
+    budget.funds = 1000;
+    Drag(tool, {10, 10}, {13, 10}, true);
+    Drag(tool, {13, 10}, {13, 12}, true);
+    Drag(tool, {13, 12}, {10, 12}, true);
+    Drag(tool, {10, 12}, {10, 10}, true);
+    EXPECT_EQ(tool.GetFailureReason(), 0u);
+    for (const auto& [x, z] : {std::pair{10, 10}, {13, 10}, {13, 12}, {10, 12}})
+    {
+        SCOPED_TRACE(testing::Message() << x << "," << z);
+        cKWRefPtr<cVYRNetworkOccupant> corner = FiledAt(x, z);
+        ASSERT_TRUE(corner);
+        EXPECT_EQ(corner->GetTextureId(), kDataSetRail | kDataSetCorner);
+    }
 }
 
 // Drags a player makes to the map's rim or onto water. One refused shows its reason and no
@@ -485,6 +569,7 @@ TEST_F(NetworkDataSet, TheNetworkMenuItemsTellThePricesTheirToolsCharge)
     } items[] = {
         {0x4000, 0x8c329937, {gNetworkTypeRules[kVYRNetworkRoad].tuning.costPerCell}},
         {0x4000, 0xea6e379d, {gNetworkTypeRules[kVYRNetworkStreet].tuning.costPerCell}},
+        {0x4001, 0x00000029, {gNetworkTypeRules[kVYRNetworkRail].tuning.costPerCell}},
         {0x4004, 0x2992f72c, {gNetworkTypeRules[kVYRNetworkPipe].tuning.costPerCell}},
         {0x4003, 0x00000032, {kDataSetPoleCost, kDataSetWireCellCost}},
     };

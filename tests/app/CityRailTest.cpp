@@ -1,0 +1,113 @@
+// Rail in a city of the data set: a line laid by the game's commands, and a train of the data
+// set put on it by the vehicle manager, as the train station's generator asks for one.
+#include "GameCityFixture.h"
+#include "app/cIVYRAnimationTickManager.h"
+#include "automata/cIVYRAutomataManager.h"
+#include "automata/cIVYRAutomaton.h"
+#include "networks/VYRNetworkTypes.h"
+#include "networks/cIVYRNetworkOccupant.h"
+#include "simulation/cIVYRTrafficNetworkMap.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <string>
+
+namespace
+{
+
+constexpr Uint32 kTrainGroup = 0x4215;
+constexpr Uint32 kCarGroup = 0x4201;
+constexpr Float32 kCell = 16.0f;
+// How the generators make their automata.
+constexpr Uint32 kGeneratedFlags = 0x2000002;
+
+class CityRail : public cGameCityFixture
+{
+protected:
+    // A frame of the game as the city view draws it: the framework's services, then the
+    // animation tick, which moves the automata and their controllers.
+    void Tick()
+    {
+        Frame();
+        cKWRefPtr<cIVYRAnimationTickManager> ticks;
+        if (KWGetSystemService(kVYRAnimationTickManagerSysServiceId, kVYRAnimationTickManagerIID,
+                               ticks))
+            ticks->Tick();
+    }
+    void Place(const std::string& line) { ASSERT_TRUE(Command(line)) << line; }
+    cIVYRAutomataManager* Vehicles()
+    {
+        return VYRGetCachedCitySubsystemAs<cIVYRAutomataManager>(kVYRSubsystemVehicleManager);
+    }
+    // Where the first train of the city stands; false while none runs.
+    bool TrainAt(Float32 (&at)[3])
+    {
+        cIVYRAutomataManager* vehicles = Vehicles();
+        std::set<cIVYRAutomaton*> trains;
+        if (!vehicles || !vehicles->GetAutomataInGroup(kTrainGroup, trains) || trains.empty())
+        {
+            if (vehicles)
+                vehicles->ReleaseAutomatonSet(trains);
+            return false;
+        }
+        (*trains.begin())->GetPosition(at);
+        vehicles->ReleaseAutomatonSet(trains);
+        return true;
+    }
+};
+
+} // namespace
+
+// A line of rail laid with the game's command gets the rail's own pieces, an end at each end
+// and straights between; a train asked of the vehicle manager where a generator would ask for
+// it, on the line, stands on its track and runs along it with the cars it couples on, without
+// leaving the line's cells.
+TEST_F(CityRail, ATrainPutOnLaidRailRunsAlongTheLine)
+{
+    ASSERT_NE(NewCity(), nullptr);
+    Place("PlaceNetwork rail 8 23 16 23");
+    // A day for the traffic's map to take the line in, then the clock at its slowest.
+    Place("ZurSpeedFast");
+    ASSERT_TRUE(RunDays(1));
+    Place("ZurSpeedSlow");
+    auto* map = VYRGetCachedCitySubsystemAs<cIVYRTrafficNetworkMap>(kVYRSubsystemTrafficNetworkMap);
+    ASSERT_NE(map, nullptr);
+    for (Sint32 x = 8; x <= 16; ++x)
+    {
+        SCOPED_TRACE(x);
+        cIVYRNetworkOccupant* piece =
+            map->FindOccupantAt(x, 23, VYRNetworkTypeBit(kVYRNetworkRail), false);
+        ASSERT_NE(piece, nullptr) << "no rail laid";
+        EXPECT_EQ(piece->GetTextureId(), x == 8 || x == 16 ? 0x01000300u : 0x01004b00u);
+    }
+    cIVYRAutomataManager* vehicles = Vehicles();
+    ASSERT_NE(vehicles, nullptr);
+    // The city view shows the automata from a near zoom on.
+    vehicles->SetAutomataVisible(true);
+    const Float32 spawn[3] = {10.5f * kCell, map->GetSurfaceHeight(10.5f * kCell, 23.5f * kCell),
+                              23.5f * kCell};
+    cIVYRAutomaton* made = vehicles->CreateAndAddAutomaton(kTrainGroup, spawn, kGeneratedFlags,
+                                                           {0, 0, 0}, nullptr, 0, nullptr);
+    ASSERT_NE(made, nullptr) << "the data set has no train";
+    made->PushState(0, nullptr, -1.0f, false, 0, 0, nullptr);
+    Float32 first[3] = {};
+    ASSERT_TRUE(TrainAt(first));
+    EXPECT_EQ(std::floor(first[2] / kCell), 23.0f) << "not put on the line";
+    Float32 later[3] = {};
+    bool moved = false;
+    bool coupled = false;
+    for (int frame = 0; frame < 300 && !(moved && coupled); ++frame)
+    {
+        Tick();
+        ASSERT_TRUE(TrainAt(later)) << "the train went at x " << later[0];
+        EXPECT_EQ(std::floor(later[2] / kCell), 23.0f) << "the train left the line";
+        moved = std::fabs(later[0] - first[0]) > kCell;
+        std::set<cIVYRAutomaton*> cars;
+        coupled = vehicles->GetAutomataInGroup(kCarGroup, cars) && !cars.empty();
+        vehicles->ReleaseAutomatonSet(cars);
+    }
+    EXPECT_TRUE(moved) << "the train stood at x " << first[0] << ", then " << later[0];
+    EXPECT_TRUE(coupled) << "no car coupled on";
+}
