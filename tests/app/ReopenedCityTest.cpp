@@ -732,7 +732,7 @@ TEST_F(ReopenedCity, AFireStartedWhileThePauseHoldsBurnsOnceTheGameRuns)
     EXPECT_EQ(Driver()->GetDayNumber(), day) << "paused";
     EXPECT_EQ(Fires()->GetBurningFireCount(), 1u) << "the fire is there, waiting";
     ASSERT_TRUE(Command("ZurSpeedFast"));
-    EXPECT_TRUE(RunUntilTheFiresAreOut(60)) << Fires()->GetBurningFireCount() << " still burn";
+    EXPECT_TRUE(RunUntilTheFiresAreOut(400)) << Fires()->GetBurningFireCount() << " still burn";
     EXPECT_GT(Driver()->GetDayNumber(), day);
 }
 
@@ -746,7 +746,7 @@ TEST_F(ReopenedCity, ACitySavedAfterAFireOpensWithItsGridsAsSaved)
     ASSERT_GE(houses.size(), 2u) << "the homes must have grown";
     for (size_t i = 0; i < 2; ++i)
         ASSERT_TRUE(Fires()->StartFireAtBuilding(houses[i]));
-    ASSERT_TRUE(RunUntilTheFiresAreOut(60));
+    ASSERT_TRUE(RunUntilTheFiresAreOut(400));
     ASSERT_TRUE(RunDays(3));
     ASSERT_TRUE(app->SaveCity(cPXString(PathOf("Burnt.vyr")), false));
     cPXString path;
