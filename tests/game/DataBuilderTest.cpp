@@ -3599,7 +3599,8 @@ TEST_F(DataBuilder, TheRepositorysSourcesGiveTheDriveItsKeysPanelsAndDials)
     {
         const char* key;
         Uint32 command;
-    } bindings[] = {{"Up", 0}, {"Down", 1}, {"Left", 2}, {"Right", 3}, {"Tab", 0xac1f045d}};
+    } bindings[] = {{"Up", 0}, {"Down", 1}, {"Left", 2},        {"Right", 3},
+                    {"A", 5},  {"Z", 6},    {"Tab", 0xac1f045d}};
     for (const auto& binding : bindings)
     {
         SCOPED_TRACE(binding.key);
