@@ -340,3 +340,36 @@ TEST_F(cAirplaneDriveTest, UpRollsItDownTheRunwayAndPullingUpLiftsItOffAndClimbs
         }
     }
 }
+
+// Left in the air, as the drive leaves an aircraft by taking its drive state off, the airplane
+// flies home by itself: it lands on its runway and taxis to where it stood.
+TEST_F(cAirplaneDriveTest, LeftInTheAirItFliesHomeLandsAndParksWhereItStood)
+{
+    cTestAirplane& plane = Plane(200.0f, 10.0f, 150.0f);
+    plane.Heading(0.0f, 0.0f, 1.0f);
+    ASSERT_TRUE(plane.PushState(kVYRStateControlled, nullptr, -1.0f, false, 0, 0, nullptr));
+    for (int tick = 0; tick < 300; ++tick)
+    {
+        if (tick < 60)
+            Hold(plane, {0});
+        else
+            Hold(plane, {0, 5});
+        ASSERT_TRUE(plane.UpdateState(33.0f));
+    }
+    ASSERT_EQ(plane.GetFlightPhase(), cVYRAirplane::kPhaseFlying);
+    plane.PopState();
+    const auto parked = [&plane] {
+        return plane.GetFlightPhase() == cVYRAirplane::kPhaseParked &&
+               plane.GetCurrentStateId() == 0;
+    };
+    // Three minutes of ticks at the most.
+    int tick = 0;
+    for (; tick < 6000 && !parked(); ++tick)
+        plane.Update(0, 33.0f);
+    EXPECT_LT(tick, 6000) << "never parked";
+    Float32 at[3];
+    plane.GetPosition(at);
+    EXPECT_NEAR(at[0], 200.0f, 10.0f);
+    EXPECT_NEAR(at[2], 150.0f, 10.0f);
+    EXPECT_FLOAT_EQ(at[1], 10.0f) << "on the ground";
+}
