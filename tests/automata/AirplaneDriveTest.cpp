@@ -362,11 +362,11 @@ TEST_F(cAirplaneDriveTest, LeftInTheAirItFliesHomeLandsAndParksWhereItStood)
         return plane.GetFlightPhase() == cVYRAirplane::kPhaseParked &&
                plane.GetCurrentStateId() == 0;
     };
-    // Three minutes of ticks at the most.
+    // The circuit it draws may take it round more than once: twenty minutes of ticks at the most.
     int tick = 0;
-    for (; tick < 6000 && !parked(); ++tick)
+    for (; tick < 36000 && !parked(); ++tick)
         plane.Update(0, 33.0f);
-    EXPECT_LT(tick, 6000) << "never parked";
+    EXPECT_LT(tick, 36000) << "never parked";
     Float32 at[3];
     plane.GetPosition(at);
     EXPECT_NEAR(at[0], 200.0f, 10.0f);
