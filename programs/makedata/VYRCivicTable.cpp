@@ -496,10 +496,12 @@ private:
         // In the margin behind the building's right corner, clear of the building.
         if (kind.lotProp)
             prop(right + margin / 2, far + margin / 2, kind.lotProp);
-        // On the runway's centre line, a little in from the building's front and back.
+        // On the runway's centre line, a little in from the building's front and back. A lot's
+        // objects stand turned half round from its building's model: the model's -x side is
+        // the lot's +x side.
         if (kind.runwayEnd)
         {
-            const Float32 runway = x + VYRAirstripRunwayX(building.width);
+            const Float32 runway = x - VYRAirstripRunwayX(building.width);
             prop(runway, margin + 2, kind.runwayEnd);
             prop(runway, far - 2, kind.runwayEnd);
         }

@@ -1341,9 +1341,10 @@ TEST_F(DataBuilder, TheAirstripsLotStandsARunwayEndAtEachEndOfItsRunway)
     const Float32 width = building.maxX - building.minX, depth = building.maxZ - building.minZ;
     for (const cVYRLotObject& end : ends)
     {
-        // On the tarmac, which lies along the building's low x side.
-        EXPECT_GT(end.x, building.minX);
-        EXPECT_LT(end.x, building.minX + 0.32f * width);
+        // On the tarmac, which lies along the model's -x side: the lot's objects stand turned
+        // half round from the model, so along the building's high x side on the lot.
+        EXPECT_GT(end.x, building.maxX - 0.32f * width);
+        EXPECT_LT(end.x, building.maxX);
         EXPECT_GT(end.z, building.minZ);
         EXPECT_LT(end.z, building.maxZ);
     }
