@@ -167,7 +167,8 @@ bool cVYRAirplane::UpdateControls(cVYRAutomatonStateRecord* state, Float32 dt)
         mSpeed = cVYRFader{mSpeed.GetValue(), perMs, 0.0f, 0.0f};
 
     drive.mTurn = k[kAileron] * 100.0f;
-    drive.mForward = k[kThrottle] >= 0.0f ? k[kThrottle] : std::min(0.04f * speed, -k[kThrottle]);
+    drive.mThrottle[0] =
+        k[kThrottle] >= 0.0f ? k[kThrottle] : std::min(0.04f * speed, -k[kThrottle]);
     drive.mCameraRoll = mFlight.maxBank * k[kAileron];
     drive.mRollLimit = mFlight.maxBank;
     return true;

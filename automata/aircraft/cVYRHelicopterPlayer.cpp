@@ -92,7 +92,7 @@ void cVYRHelicopter::_UpdatePlayerSticks(cVYRHelicopterDriveState& drive, Float3
         settle(turn, k2, 1.0f);
     turn = std::clamp(turn, -100.0f, 100.0f);
 
-    Float32& forward = drive.mForward;
+    Float32& forward = drive.mThrottle[0];
     const Float32 speed = f.horizontalSpeed * kVYRHeliMetresPerUnit;
     Sint32 stick = 0;
     if (PlayerHeld(drive, kPlayerForward))
@@ -156,7 +156,7 @@ bool cVYRHelicopter::UpdateControls(cVYRAutomatonStateRecord* state, Float32 dt)
 
     if (!f.engineOn)
     {
-        drive->mTurn = drive->mForward = drive->mCollective = 0.0f;
+        drive->mTurn = drive->mThrottle[0] = drive->mCollective = 0.0f;
         if (PlayerHeld(*drive, kPlayerUp))
             StartEngine();
     }
@@ -166,11 +166,11 @@ bool cVYRHelicopter::UpdateControls(cVYRAutomatonStateRecord* state, Float32 dt)
     const cVYRHelicopterParams& p = f.params;
     cVYRHelicopterControls& c = *mControls;
     c.lateral = drive->mTurn;
-    c.forwardNegated = -drive->mForward;
+    c.forwardNegated = -drive->mThrottle[0];
     c.collective = drive->mCollective;
     c.pedal = std::clamp(-drive->mTurn, -100.0f, 100.0f);
-    f.pitch = std::clamp(f.loadFactor * p.pitchChangeRate * drive->mForward * 0.025f, -p.pitchMax,
-                         p.pitchMax);
+    f.pitch = std::clamp(f.loadFactor * p.pitchChangeRate * drive->mThrottle[0] * 0.025f,
+                         -p.pitchMax, p.pitchMax);
     f.bank = std::clamp(p.bankChangeRate * drive->mTurn * 0.025f, -p.bankMax, p.bankMax);
 
     mSearchlightWanted = drive->mSearchlight;

@@ -126,16 +126,17 @@ struct cVYRAutomatonControlledState : cVYRAutomatonStateRecord
     Sint32 mFurther[2] = {};
     Uint32 mCounters[4] = {};
     // What the kind's drive handling shows the player: the throttle's value, minimum and
-    // maximum, the cursor its aiming uses (0 for none) and the mouse position.
+    // maximum, the cursor its aiming uses (0 for none) and the mouse position. The driving
+    // panel's throttle bar reads the value for every kind: a road vehicle or a boat keeps its
+    // speed there, a flying kind its forward amount.
     Float32 mThrottle[3] = {};
     Uint32 mAimCursor = 0;
     Sint32 mMouse[2] = {};
     // Inverted by drive code 9.
     Uint8 mToggle = 0;
     // What a flying or floating kind's control handling leaves for the drive display and the
-    // camera: the turn, forward and collective amounts, the camera's roll and the largest roll.
+    // camera: the turn and collective amounts, the camera's roll and the largest roll.
     Float32 mTurn = 0.0f;
-    Float32 mForward = 0.0f;
     Float32 mCollective = 0.0f;
     Float32 mCameraRoll = 0.0f;
     Float32 mRollLimit = 0.0f;

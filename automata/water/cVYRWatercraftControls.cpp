@@ -219,8 +219,10 @@ bool cVYRWatercraft::UpdateControls(cVYRAutomatonStateRecord* state, Float32 dt)
     mDials[2] = kControlsTwoPi;
     const Float32 hz = ControlsClamp(-mDirection[2], -1.0f, 1.0f);
     mDials[3] = mDirection[0] >= 0.0f ? std::acos(hz) : kControlsTwoPi - std::acos(hz);
-    // The drive's engine sound follows the speed ramp.
+    // The drive's engine sound follows the speed ramp; the driving panel's throttle bar shows
+    // the speed in the range entering the drive gave it.
     mSpeed.SetTarget(std::fabs(speed), 0.0f);
+    record.mThrottle[0] = speed;
     return cVYRAutomatonBase::UpdateControls(state, dt);
 }
 

@@ -50,7 +50,9 @@ automata_group = {
     group_id = 0x4202,
     class_id = 0xaa222b83
   },
-  -- The airstrip's light airplane, which stands on its runway until the player flies it.
+  -- The airstrip's light airplane, which stands on its runway until the player flies it. Its
+  -- exemplar lists it in the aircraft group too, so that an airplane the player leaves lands,
+  -- taxis home and waits to be flown again instead of being sent away for good.
   light_airplane = {
     group_id = 0x4306,
     class_id = 0xcbeb4f62

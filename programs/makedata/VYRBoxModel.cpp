@@ -1156,11 +1156,11 @@ void _AddShelter(tFaces& faces, const sVYRCivicModel& b)
 void _AddAirstrip(tFaces& faces, const sVYRCivicModel& b)
 {
     const Float32 x = b.width * 0.5f, z = b.depth * 0.5f;
-    const Float32 lane = x * 0.32f;
+    const Float32 centre = VYRAirstripRunwayX(b.width);
+    const Float32 lane = centre + x;
     _CivicBox(faces, -x, 0, -z, -x + 2 * lane, 0.2f, z, kCivicTarmac);
     for (Float32 dz = -z + 2.0f; dz + 3.0f < z; dz += 6.0f)
-        _CivicBox(faces, -x + lane - 0.3f, 0.2f, dz, -x + lane + 0.3f, 0.25f, dz + 3.0f,
-                  kCivicWhite);
+        _CivicBox(faces, centre - 0.3f, 0.2f, dz, centre + 0.3f, 0.25f, dz + 3.0f, kCivicWhite);
     // The hall beside the runway and the control tower with its glass cab.
     _CivicBox(faces, -x * 0.35f, 0, -z * 0.5f, x, b.height * 0.5f, z * 0.2f, b.colour);
     _CivicWindows(faces, -x * 0.3f, x - 0.5f, b.height * 0.15f, b.height * 0.4f, -z * 0.5f);
@@ -1439,6 +1439,12 @@ bool VYRCivicShapeOf(const std::string& word, eVYRCivicShape& out)
             return true;
         }
     return false;
+}
+
+Float32 VYRAirstripRunwayX(Float32 width)
+{
+    // The tarmac lies along the model's -x edge, 0.32 of its width across.
+    return width * 0.5f * (0.32f - 1.0f);
 }
 
 std::vector<Uint8> VYRMakeCivicModel(const sVYRCivicModel& building)

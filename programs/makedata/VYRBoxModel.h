@@ -208,6 +208,10 @@ bool VYRCivicShapeOf(const std::string& word, eVYRCivicShape& out);
 
 std::vector<Uint8> VYRMakeCivicModel(const sVYRCivicModel& building);
 
+// An airstrip's runway runs along z over its whole depth; this is its centre line's offset
+// across x from the middle of a model of the width given.
+Float32 VYRAirstripRunwayX(Float32 width);
+
 // The building as a menu shows it: side by side pixels of 0xRRGGBB, row by row from the top,
 // seen from above its front right corner and filling the picture on the ground colour; and the
 // same of a grown or utility building and of a box.

@@ -67,6 +67,8 @@ struct sKind
     std::vector<sFixed> fixed;
     // A prop every lot of the kind stands at its back corner; 0 for none.
     Uint32 lotProp = 0;
+    // A prop every lot of the kind stands at each end of its building's runway; 0 for none.
+    Uint32 runwayEnd = 0;
 };
 
 const std::vector<sKind>& Kinds()
@@ -149,24 +151,19 @@ const std::vector<sKind>& Kinds()
           {"capacity", 0xe90e25a3, "TransferCapacity", eValue::kFloat32}},
          {{0xe90e25a2, "{\"TransferWeightFactor\"}=Float32:0:{1}"}}},
         // A port's upkeep is its stage's, which the port developer books: the row gives none.
-        // An airport may keep an airplane of a kind (1 to 5) on its lot, and marks its lot as a
-        // runway of a kind, on which airplanes roll, take off and land.
+        // An airport may keep an airplane of a kind (1 to 5) on its lot; its lot stands a
+        // runway end at each end of the runway, the pair the airplanes find their runway by.
         {"airport",
          0,
          0,
          0,
-         {{"aircraft", 0x0bfa15a5, "LotAircraft", eValue::kUint8},
-          {"runway", 0x8bfb1072, "RunwayKind", eValue::kUint8}},
-         {}},
+         {{"aircraft", 0x0bfa15a5, "LotAircraft", eValue::kUint8}},
+         {},
+         0,
+         0x5a4ec003},
         // A seaport may keep a boat moored at its quay, and its lot stands the harbour light
         // there, which the seaport developer turns red where no water leads to the sea.
-        {"seaport",
-         0,
-         0,
-         0,
-         {{"berth", 0x4c18336d, "BerthBoat", eValue::kUint8}},
-         {},
-         0x5a4ec002},
+        {"seaport", 0, 0, 0, {{"berth", 0x4c18336d, "BerthBoat", eValue::kUint8}}, {}, 0x5a4ec002},
         // A landmark draws people to the homes and shops around it as far as its department
         // funds it: the effect is its strength and its reach in cells. Its tag lets one of it
         // stand in a city.
@@ -362,7 +359,7 @@ public:
         std::snprintf(order, sizeof order, "0x%016llx", static_cast<unsigned long long>(cost));
         _Line(0x49cac341, std::string("{\"Cost\"}=Sint64:0:{") + order + "}");
         out.exemplarText = _Exemplar(mLines);
-        out.lotText = _Lot(name, out, across, deep, mKind.lotProp);
+        out.lotText = _Lot(name, out, across, deep, mKind);
         return out;
     }
 
@@ -460,17 +457,20 @@ private:
         return text;
     }
 
-    static std::string _Fixed(Uint32 units)
+    static std::string _Fixed(Float32 units)
     {
         // 16.16 fixed point, as a lot object's positions are written.
-        return Hex(units << 16);
+        return Hex(static_cast<Uint32>(std::lround(units * 65536.0f)));
     }
 
     static std::string _Lot(const std::string& name, const sVYRCivicBuilding& building,
-                            Uint32 across, Uint32 deep, Uint32 prop)
+                            Uint32 across, Uint32 deep, const sKind& kind)
     {
-        const Uint32 x = across * kCellSide / 2, z = deep * kCellSide / 2;
-        const Uint32 right = across * kCellSide - kLotMargin, far = deep * kCellSide - kLotMargin;
+        const Float32 x = static_cast<Float32>(across * kCellSide) / 2,
+                      z = static_cast<Float32>(deep * kCellSide) / 2;
+        const Float32 margin = kLotMargin;
+        const Float32 right = static_cast<Float32>(across * kCellSide) - margin,
+                      far = static_cast<Float32>(deep * kCellSide) - margin;
         std::vector<std::string> lines = {
             "0x00000010:{\"ExemplarType\"}=Uint32:0:{" + Hex(kLotType) + "}",
             "0x00000020:{\"ExemplarName\"}=String:0:{\"" + name + " lot\"}",
@@ -480,20 +480,30 @@ private:
             "0x27812837:{\"GrowthStage\"}=Uint8:0:{0x01}",
             "0x4a4a88f0:{\"RoadEdges\"}=Uint8:0:{0x08}",
             "0x88edc900:{\"LotObject0\"}=Uint32:13:{0x00000000,0x00000000,0x00000000," + _Fixed(x) +
-                ",0x00000000," + _Fixed(z) + "," + _Fixed(kLotMargin) + "," + _Fixed(kLotMargin) +
-                "," + _Fixed(right) + "," + _Fixed(far) + ",0x00000000," +
+                ",0x00000000," + _Fixed(z) + "," + _Fixed(margin) + "," + _Fixed(margin) + "," +
+                _Fixed(right) + "," + _Fixed(far) + ",0x00000000," +
                 Hex(0x10000 | (building.instance & 0xffff)) + "," + Hex(building.instance) + "}"};
-        if (prop)
+        const auto prop = [&](Float32 px, Float32 pz, Uint32 exemplar)
         {
-            // In the margin behind the building's right corner, clear of the building.
-            const Uint32 px = across * kCellSide - kLotMargin / 2,
-                         pz = deep * kCellSide - kLotMargin / 2;
-            lines.push_back("0x88edc901:{\"LotObject1\"}=Uint32:13:{0x00000001,0x00000000,"
-                            "0x00000000," +
-                            _Fixed(px) + ",0x00000000," + _Fixed(pz) + "," + _Fixed(px - 1) + "," +
+            const Uint32 n = static_cast<Uint32>(lines.size()) - 7;
+            lines.push_back(Hex(0x88edc900 + n) + ":{\"LotObject" + std::to_string(n) +
+                            "\"}=Uint32:13:{0x00000001,0x00000000,0x00000000," + _Fixed(px) +
+                            ",0x00000000," + _Fixed(pz) + "," + _Fixed(px - 1) + "," +
                             _Fixed(pz - 1) + "," + _Fixed(px + 1) + "," + _Fixed(pz + 1) +
-                            ",0x00000000," + Hex(0x20000 | (building.instance & 0xffff)) + "," +
-                            Hex(prop) + "}");
+                            ",0x00000000," + Hex(((n + 1) << 16) | (building.instance & 0xffff)) +
+                            "," + Hex(exemplar) + "}");
+        };
+        // In the margin behind the building's right corner, clear of the building.
+        if (kind.lotProp)
+            prop(right + margin / 2, far + margin / 2, kind.lotProp);
+        // On the runway's centre line, a little in from the building's front and back. A lot's
+        // objects stand turned half round from its building's model: the model's -x side is
+        // the lot's +x side.
+        if (kind.runwayEnd)
+        {
+            const Float32 runway = x - VYRAirstripRunwayX(building.width);
+            prop(runway, margin + 2, kind.runwayEnd);
+            prop(runway, far - 2, kind.runwayEnd);
         }
         return _Exemplar(lines);
     }

@@ -135,7 +135,7 @@ TEST_F(cAirplaneDriveTest, TheDisplayShowsTurnForwardAndRoll)
         plane.SetVelocity({0.0f, 0.0f, -c.speed});
         Hold(plane, {1});
         Step(plane, cVYRAirplane::kThrottle, -1.0f, 100.0f);
-        EXPECT_FLOAT_EQ(plane.Drive()->mForward, c.forward) << c.speed;
+        EXPECT_FLOAT_EQ(plane.Drive()->mThrottle[0], c.forward) << c.speed;
         EXPECT_FLOAT_EQ(plane.GetSpeed(), c.speed * 0.001f) << "the speed follows at once";
     }
     cTestAirplane& plane = Driven(3);
@@ -286,4 +286,90 @@ TEST_F(cAirplaneDriveTest, SkywriterSmokeFollowsTheAirplane)
     EXPECT_FLOAT_EQ(smoke->placed.translation[0], 620.0f);
     EXPECT_FLOAT_EQ(smoke->placed.translation[1], 210.0f);
     EXPECT_EQ(smoke->placed.serial, 3);
+}
+
+// Taken on the runway, the airplane rolls on the throttle key alone and stays on the ground;
+// with the pull-up key held as well it lifts off, passes the player's clearance and climbs on.
+// Its drive record shows the throttle as the value of the driving panel's bar, in the range
+// entering the drive gave it.
+TEST_F(cAirplaneDriveTest, UpRollsItDownTheRunwayAndPullingUpLiftsItOffAndClimbs)
+{
+    for (const bool pull : {false, true})
+    {
+        SCOPED_TRACE(pull ? "pulled up" : "throttle alone");
+        cTestAirplane& plane = Plane(200.0f, 10.0f, 150.0f);
+        plane.Heading(0.0f, 0.0f, 1.0f);
+        ASSERT_TRUE(plane.PushState(kVYRStateControlled, nullptr, -1.0f, false, 0, 0, nullptr));
+        const cVYRAutomatonControlledState& drive = *plane.Drive();
+        EXPECT_FLOAT_EQ(drive.mThrottle[1], 0.0f);
+        EXPECT_FLOAT_EQ(drive.mThrottle[2], 1.0f);
+        Float32 at[3] = {};
+        Sint32 highestPhase = 0;
+        Float32 highest = 0.0f;
+        // Two seconds of throttle, then twelve more with the nose pulled up or not.
+        for (int tick = 0; tick < 420; ++tick)
+        {
+            if (pull && tick >= 60)
+                Hold(plane, {0, 5});
+            else
+                Hold(plane, {0});
+            ASSERT_TRUE(plane.UpdateState(33.0f));
+            plane.GetPosition(at);
+            highestPhase = std::max(highestPhase, plane.GetFlightPhase());
+            highest = std::max(highest, at[1]);
+            EXPECT_FLOAT_EQ(drive.mThrottle[0], plane.GetControl(cVYRAirplane::kThrottle)) << tick;
+            if (tick == 59)
+            {
+                EXPECT_EQ(plane.GetFlightPhase(), cVYRAirplane::kPhaseRolling);
+                EXPECT_GT(at[2], 180.0f) << "down the runway";
+                EXPECT_FLOAT_EQ(at[1], 10.0f) << "on the ground";
+                EXPECT_GT(drive.mThrottle[0], 0.5f) << "the bar fills";
+            }
+        }
+        EXPECT_FLOAT_EQ(drive.mThrottle[0], 1.0f) << "full throttle";
+        if (pull)
+        {
+            EXPECT_EQ(plane.GetFlightPhase(), cVYRAirplane::kPhaseFlying);
+            EXPECT_GT(at[1], 10.0f + 30.0f + 100.0f) << "well above the clearance";
+            EXPECT_FLOAT_EQ(at[1], highest) << "still climbing";
+        }
+        else
+        {
+            EXPECT_LE(highestPhase, cVYRAirplane::kPhaseRolling) << "never off the ground";
+            EXPECT_FLOAT_EQ(highest, 10.0f);
+        }
+    }
+}
+
+// Left in the air, as the drive leaves an aircraft by taking its drive state off, the airplane
+// flies home by itself: it lands on its runway and taxis to where it stood.
+TEST_F(cAirplaneDriveTest, LeftInTheAirItFliesHomeLandsAndParksWhereItStood)
+{
+    cTestAirplane& plane = Plane(200.0f, 10.0f, 150.0f);
+    plane.Heading(0.0f, 0.0f, 1.0f);
+    ASSERT_TRUE(plane.PushState(kVYRStateControlled, nullptr, -1.0f, false, 0, 0, nullptr));
+    for (int tick = 0; tick < 300; ++tick)
+    {
+        if (tick < 60)
+            Hold(plane, {0});
+        else
+            Hold(plane, {0, 5});
+        ASSERT_TRUE(plane.UpdateState(33.0f));
+    }
+    ASSERT_EQ(plane.GetFlightPhase(), cVYRAirplane::kPhaseFlying);
+    plane.PopState();
+    const auto parked = [&plane] {
+        return plane.GetFlightPhase() == cVYRAirplane::kPhaseParked &&
+               plane.GetCurrentStateId() == 0;
+    };
+    // The circuit it draws may take it round more than once: twenty minutes of ticks at the most.
+    int tick = 0;
+    for (; tick < 36000 && !parked(); ++tick)
+        plane.Update(0, 33.0f);
+    EXPECT_LT(tick, 36000) << "never parked";
+    Float32 at[3];
+    plane.GetPosition(at);
+    EXPECT_NEAR(at[0], 200.0f, 10.0f);
+    EXPECT_NEAR(at[2], 150.0f, 10.0f);
+    EXPECT_FLOAT_EQ(at[1], 10.0f) << "on the ground";
 }

@@ -160,7 +160,7 @@ TEST_F(cHelicopterPlayer, WithTheEngineOffOnlyTheUpKeyDoesAnything)
         Hold(*heli, input);
     heli->UpdateControlledState(100.0f);
     EXPECT_FLOAT_EQ(heli->Drive().mTurn, 0.0f);
-    EXPECT_FLOAT_EQ(heli->Drive().mForward, 0.0f);
+    EXPECT_FLOAT_EQ(heli->Drive().mThrottle[0], 0.0f);
     EXPECT_FLOAT_EQ(heli->Controls().lateral, 0.0f);
     EXPECT_EQ(heli->Flight().phase, kVYRHeliPhaseParked);
 
@@ -190,10 +190,10 @@ TEST_F(cHelicopterPlayer, ReleasedSticksDecayAndSnapToZero)
     {
         cKWRefPtr<cTestHelicopter> heli = Flown();
         heli->Drive().mTurn = c.turn;
-        heli->Drive().mForward = c.forward;
+        heli->Drive().mThrottle[0] = c.forward;
         ASSERT_TRUE(heli->UpdateControlledState(100.0f));
         EXPECT_NEAR(heli->Drive().mTurn, c.turnAfter, 1e-4f) << c.turn;
-        EXPECT_NEAR(heli->Drive().mForward, c.forwardAfter, 1e-4f) << c.forward;
+        EXPECT_NEAR(heli->Drive().mThrottle[0], c.forwardAfter, 1e-4f) << c.forward;
         EXPECT_FLOAT_EQ(heli->Controls().lateral, heli->Drive().mTurn);
         EXPECT_FLOAT_EQ(heli->Controls().pedal, -heli->Drive().mTurn);
         EXPECT_NEAR(heli->Drive().mCameraRoll, 300.0f * 0.0017453292f * c.turnAfter * 0.01f, 1e-5f);
@@ -212,10 +212,10 @@ TEST_F(cHelicopterPlayer, TurningPushesForwardWhenSlowAndPullsBackWhenFast)
     {
         cKWRefPtr<cTestHelicopter> heli = Flown();
         heli->Flight().horizontalSpeed = c.speed / 0.3f;
-        heli->Drive().mForward = 10.0f;
+        heli->Drive().mThrottle[0] = 10.0f;
         Hold(*heli, 2);
         heli->UpdateControls(heli->GetCurrentState(), 100.0f);
-        EXPECT_NEAR(heli->Drive().mForward, c.forwardAfter, 1e-4f) << c.speed;
+        EXPECT_NEAR(heli->Drive().mThrottle[0], c.forwardAfter, 1e-4f) << c.speed;
         EXPECT_NEAR(heli->Drive().mTurn, -2.0f, 1e-4f) << "bank rate 20 for 0.1 s";
         heli->Shutdown();
     }

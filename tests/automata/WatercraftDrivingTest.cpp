@@ -10,13 +10,15 @@
 class WatercraftDriving : public cWaterTest
 {
 protected:
-    // A boat the player drives, of a template with a player drive table.
+    // A boat the player drives, of a template with a player drive table whose top speed is the
+    // hull's.
     cKWRefPtr<cTestBoat> Driven(Uint32 group = 0x4420)
     {
         cPXString name;
         name.Sprintf("driven %d", ++mDrivenCount);
         cVYROccupantGroup* made = scripts->CreateOccupantGroup(name, group, true);
         made->mPlayerDrive = std::make_unique<cVYRPlayerDriveParams>();
+        made->mPlayerDrive->MaxSpeed = 0.3f;
         cKWRefPtr<cTestBoat> boat = Boat();
         boat->SetTemplate(made);
         boat->PushState(kVYRWatercraftStateDriven, nullptr, -1.0f, false, 0, 0, nullptr);
@@ -351,7 +353,8 @@ TEST_F(WatercraftDriving, TheDriveRecordTakesTheThrottleRangeAndRollLimitOfTheBo
 }
 
 // While a drive runs the other automata are held at a speed factor of 0, but the boat the player
-// steers answers its throttle and sails on; a boat beside it, not driven, stays where it lay.
+// steers answers its throttle and sails on, its speed shown on the throttle bar; a boat beside
+// it, not driven, stays where it lay.
 TEST_F(WatercraftDriving, WhileTheDriveHoldsTheOthersTheDrivenBoatSailsOnItsThrottle)
 {
     cKWRefPtr<cTestBoat> driven = Driven();
@@ -365,6 +368,10 @@ TEST_F(WatercraftDriving, WhileTheDriveHoldsTheOthersTheDrivenBoatSailsOnItsThro
         ASSERT_TRUE(moored->Update(0, 33.0f));
     }
     EXPECT_GT(driven->GetMotionSpeed(), 0.0f) << "the throttle took";
+    // The driving panel's throttle bar shows the speed, inside the range the drive began with.
+    const cVYRAutomatonControlledState& record = Record(*driven);
+    EXPECT_FLOAT_EQ(record.mThrottle[0], driven->GetMotionSpeed());
+    EXPECT_LE(record.mThrottle[0], record.mThrottle[2]);
     EXPECT_GT(driven->GetMotionPosition()[2], 512.0f + 8.0f) << "half a cell on at least";
     EXPECT_EQ(moored->GetMotionPosition()[2], 600.0f) << "the held boat stays";
 }

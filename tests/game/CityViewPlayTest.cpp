@@ -1281,6 +1281,13 @@ bool SpeedBarGreen(Uint32 pixel)
     return (pixel >> 8 & 0xff) > 160 && (pixel >> 16 & 0xff) < 140 && (pixel & 0xff) < 140;
 }
 
+// The driving panel's throttle bar below the speed bar, amber where it is filled.
+constexpr std::pair<Uint32, Uint32> kWideThrottleBar{820, 1067};
+bool ThrottleBarAmber(Uint32 pixel)
+{
+    return (pixel >> 16 & 0xff) > 200 && (pixel >> 8 & 0xff) > 150 && (pixel & 0xff) < 110;
+}
+
 // The columns of the full HD view's sides that the amber frame runs down: four in five of their
 // pixels amber. Bands of amber that a drive past the city's edge may leave beyond it are not
 // the frame.
@@ -1319,7 +1326,8 @@ size_t CountdownChanged(const sScreen& a, const sScreen& b)
 // the job, the car moves on Up again while the mission's window counts down, Escape gives the
 // job up, and the car is taken for the job once more. Each drive closes the drive panel, which
 // the player opens again from the God panel. The job given up, the player takes the boat and
-// holds Up until it moves, leaves it, and takes the airplane and holds Up until it rolls.
+// holds Up until it moves, leaves it, takes the airplane and holds Up until it rolls, leaves it
+// and opens the aircraft menu once more.
 const sGameRunResult& FoundedDriveRun()
 {
     static const sGameRunResult result = []
@@ -1420,7 +1428,7 @@ const sGameRunResult& FoundedDriveRun()
                    Hex(kDrivePanelFill) +
                    " !=\n"
                    "xdotool keydown Up\n"
-                   "look sailing moving\n"
+                   "look sailing throttled\n"
                    "xdotool keyup Up\n"
                    "xdotool key Escape\n"
                    "wait_for ashore " +
@@ -1431,8 +1439,14 @@ const sGameRunResult& FoundedDriveRun()
                    ScreenPoint(kWideDrivePanelPoint) + " " + Hex(kDrivePanelFill) +
                    " !=\n"
                    "xdotool keydown Up\n"
-                   "look rolling moving\n"
-                   "xdotool keyup Up\n";
+                   "look rolling throttled\n"
+                   "xdotool keyup Up\n"
+                   // The airplane left goes back to its airstrip, where it can be had again.
+                   "xdotool key Escape\n"
+                   "wait_for landed " +
+                   ScreenPoint(kWideDrivePanelPoint) + " " + Hex(kDrivePanelFill) + " =\n" +
+                   reopen("plane_again_panel") + "press_until " +
+                   ScreenPoint(kWideAircraftButton) + " plane_again aircraft\n";
         const auto moving = [](const sScreen& shot, const fs::path&, std::string& seen)
         {
             const Uint32 bar = shot.At(kWideSpeedBar.first, kWideSpeedBar.second);
@@ -1441,6 +1455,13 @@ const sGameRunResult& FoundedDriveRun()
         };
         run.looks["moving"] = moving;
         run.looks["racing"] = moving;
+        const auto throttle = [](const sScreen& shot, const fs::path&, std::string& seen)
+        {
+            const Uint32 bar = shot.At(kWideThrottleBar.first, kWideThrottleBar.second);
+            seen = "the throttle bar in " + Hex(bar);
+            return ThrottleBarAmber(bar);
+        };
+        run.looks["throttled"] = LookAll({moving, throttle});
         run.looks["drivepanel"] = LookPixel(kWideDriveMenuPanel, kPlayPanelFill);
         const auto onTheJob =
             LookAll({LookAbove("columns the amber frame runs down", WideFramedColumns, 5),
@@ -1487,7 +1508,8 @@ const bool kFoundedDriveRunPrefetched = PrefetchPlay([] { FoundedDriveRun(); });
 // job, the car drives on Up while the mission's frame and count-down show, the count-down falls,
 // Escape clears them, and the car can be taken for the job again; through "Just drive" it comes
 // into the driving panel, and Up drives it. The boat and the airplane, taken from their menus,
-// move on Up, and no drive leaves the drive panel over its driving panel.
+// move on Up with their throttle bars filled, and no drive leaves the drive panel over its
+// driving panel; the airplane, left, is offered again.
 TEST(PlayTest, TheCarMenuOfAFoundedCityOffersACarOnlyWhereOneCanBeHad)
 {
     const sGameRunResult& play = FoundedDriveRun();
@@ -1549,17 +1571,23 @@ TEST(PlayTest, TheCarMenuOfAFoundedCityOffersACarOnlyWhereOneCanBeHad)
         EXPECT_EQ(WideFramedColumns(*ended), 0u) << "Escape clears the frame";
         EXPECT_NE(ended->At(timerX, timerY), kWideTimerBarFill) << "and closes the window";
     }
-    // The boat and the airplane move on Up, and no drive leaves the drive panel standing over
-    // its driving panel.
-    sScreen steering, sailing, cockpit, rolling;
+    // The boat and the airplane move on Up, their throttle bars filled, and no drive leaves the
+    // drive panel standing over its driving panel; the airplane left is on offer again.
+    sScreen steering, sailing, cockpit, rolling, planeAgain;
     ASSERT_NO_FATAL_FAILURE(ReadShots(play, {{"steering", &steering},
                                              {"sailing", &sailing},
                                              {"cockpit", &cockpit},
-                                             {"rolling", &rolling}}));
-    EXPECT_TRUE(SpeedBarGreen(sailing.At(barX, barY)))
-        << "the boat " << Hex(sailing.At(barX, barY));
-    EXPECT_TRUE(SpeedBarGreen(rolling.At(barX, barY)))
-        << "the airplane " << Hex(rolling.At(barX, barY));
+                                             {"rolling", &rolling},
+                                             {"plane_again", &planeAgain}}));
+    const auto [throttleX, throttleY] = kWideThrottleBar;
+    for (const auto& [what, shot] :
+         {std::pair{"the boat", &sailing}, std::pair{"the airplane", &rolling}})
+    {
+        EXPECT_TRUE(SpeedBarGreen(shot->At(barX, barY))) << what << Hex(shot->At(barX, barY));
+        EXPECT_TRUE(ThrottleBarAmber(shot->At(throttleX, throttleY)))
+            << what << Hex(shot->At(throttleX, throttleY));
+    }
+    EXPECT_TRUE(AirplaneIconBlue(planeAgain.At(airX, airY))) << Hex(planeAgain.At(airX, airY));
     const auto [topX, topY] = kWideDriveMenuTop;
     for (const auto& [what, shot] :
          {std::pair{"the car", &driving}, std::pair{"the job", &mission},

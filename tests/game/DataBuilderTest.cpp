@@ -1304,6 +1304,55 @@ TEST_F(DataBuilder, TheRepositorysSourcesGiveTheZonesBuildingsThatGrowOnThem)
     resources->RemoveSegment(base);
 }
 
+// The airstrip's lot marks its runway by a pair of runway ends of kind 1 on the tarmac, one at
+// each end of the building, so that an airplane finds a runway there to take off from and to
+// land on; the building marks none of its own, which would stand a third point on the lot.
+TEST_F(DataBuilder, TheAirstripsLotStandsARunwayEndAtEachEndOfItsRunway)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildRepository());
+    cKWRefPtr<cKWDBSegmentPackedFile> base = Open("Varnholt Base.dat");
+    ASSERT_TRUE(base);
+    ASSERT_NO_FATAL_FAILURE(UseBase(base));
+    constexpr Uint32 kRunwayKind = 0x8bfb1072;
+    const auto kindOf = [&](Uint32 group, Uint32 instance)
+    {
+        cKWRefPtr<cIKWExemplar> exemplar;
+        Uint8 kind = 0;
+        EXPECT_TRUE(resources->GetResource({kKWExemplarType, group, instance}, kKWExemplarIID,
+                                           exemplar.AsPPVoid(), 0, 0));
+        if (exemplar)
+            GetPropertyUint8(exemplar->GetPropertySet(), kRunwayKind, kind);
+        return kind;
+    };
+    EXPECT_EQ(kindOf(0x5a4e0001, 0x5a4e5901), 0) << "the building marks a runway point";
+    cKWRefPtr<cVYRLotConfiguration> lot(new cVYRLotConfiguration());
+    // At the city's highest detail, which shows every object.
+    ASSERT_TRUE(lot->Load({kKWExemplarType, kLotGroup, 0x6a4e5901}, 2));
+    const cVYRLotObject building = *lot->GetBuildingObject();
+    std::vector<cVYRLotObject> ends;
+    for (const cVYRLotObject& object : lot->GetObjects())
+        if (object.type == kVYRLotObjectProp && !object.ids.empty() &&
+            kindOf(0x5a4ec000, object.ids[0]) != 0)
+        {
+            EXPECT_EQ(kindOf(0x5a4ec000, object.ids[0]), 1);
+            ends.push_back(object);
+        }
+    ASSERT_EQ(ends.size(), 2u);
+    const Float32 width = building.maxX - building.minX, depth = building.maxZ - building.minZ;
+    for (const cVYRLotObject& end : ends)
+    {
+        // On the tarmac, which lies along the model's -x side: the lot's objects stand turned
+        // half round from the model, so along the building's high x side on the lot.
+        EXPECT_GT(end.x, building.maxX - 0.32f * width);
+        EXPECT_LT(end.x, building.maxX);
+        EXPECT_GT(end.z, building.minZ);
+        EXPECT_LT(end.z, building.maxZ);
+    }
+    EXPECT_FLOAT_EQ(ends[0].x, ends[1].x) << "the runway runs along the lot's depth";
+    EXPECT_GT(std::fabs(ends[0].z - ends[1].z), 0.9f * depth) << "the runway's whole length";
+    resources->RemoveSegment(base);
+}
+
 // Growth records the city's readers would skip, drop or mend in silence fail the build at the
 // property's line.
 TEST_F(DataBuilder, AGrowthRecordTheCityWouldNotTakeFailsTheBuildAtItsLine)
@@ -1757,11 +1806,15 @@ TEST_F(DataBuilder, AnAutomatonTheDispatchOrTheManagersCannotTakeFailsTheBuildAt
         const char* why;
     } cases[] = {
         {"police cars without the riot van",
-         "layout 0x2a4a7000 name.txt\ncivic police 0x2a4a7000 t.txt\nexemplar 0x5a4e0005 0x1 car.txt\n" + box, automaton(0x4228, true), "",
-         "src/t.txt:2: ", "0x4207"},
+         "layout 0x2a4a7000 name.txt\ncivic police 0x2a4a7000 t.txt\nexemplar 0x5a4e0005 0x1 "
+         "car.txt\n" +
+             box,
+         automaton(0x4228, true), "", "src/t.txt:2: ", "0x4207"},
         {"police cars without the car of peace",
-         "layout 0x2a4a7000 name.txt\ncivic police 0x2a4a7000 t.txt\nexemplar 0x5a4e0005 0x2 van.txt\n" + box, "", automaton(0x4207, true),
-         "src/t.txt:2: ", "0x4228"},
+         "layout 0x2a4a7000 name.txt\ncivic police 0x2a4a7000 t.txt\nexemplar 0x5a4e0005 0x2 "
+         "van.txt\n" +
+             box,
+         "", automaton(0x4207, true), "src/t.txt:2: ", "0x4228"},
         {"an automaton without its model", "exemplar 0x5a4e0005 0x1 car.txt\n",
          automaton(0x4228, false), "", "src/car.txt:1: ", "no model"},
         {"an automaton whose model is not in the data set", "exemplar 0x5a4e0005 0x1 car.txt\n",
@@ -3613,7 +3666,8 @@ TEST_F(DataBuilder, TheRepositorysSourcesGiveTheDriveItsKeysPanelsAndDials)
     {
         const char* key;
         Uint32 command;
-    } bindings[] = {{"Up", 0}, {"Down", 1}, {"Left", 2}, {"Right", 3}, {"Tab", 0xac1f045d}};
+    } bindings[] = {{"Up", 0}, {"Down", 1}, {"Left", 2},        {"Right", 3},
+                    {"A", 5},  {"Z", 6},    {"Tab", 0xac1f045d}};
     for (const auto& binding : bindings)
     {
         SCOPED_TRACE(binding.key);
