@@ -2,9 +2,11 @@
 // set put on it by the vehicle manager, as the train station's generator asks for one.
 #include "GameCityFixture.h"
 #include "app/cIVYRAnimationTickManager.h"
+#include "automata/cIVYRAutomataControllerManager.h"
 #include "automata/cIVYRAutomataManager.h"
 #include "automata/cIVYRAutomaton.h"
 #include "networks/VYRNetworkTypes.h"
+#include "city/cIVYROccupantManager.h"
 #include "networks/cIVYRNetworkOccupant.h"
 #include "simulation/cIVYRTrafficNetworkMap.h"
 
@@ -13,6 +15,7 @@
 #include <cmath>
 #include <set>
 #include <string>
+#include <tuple>
 
 namespace
 {
@@ -110,4 +113,34 @@ TEST_F(CityRail, ATrainPutOnLaidRailRunsAlongTheLine)
     }
     EXPECT_TRUE(moved) << "the train stood at x " << first[0] << ", then " << later[0];
     EXPECT_TRUE(coupled) << "no car coupled on";
+}
+
+// The bus stop and the train station are both in the transit menu's group, and both stand
+// beside the rail; only the station gets the generator that sends trains along it.
+TEST_F(CityRail, ATrainStationBesideTheRailSendsTrainsAndABusStopNone)
+{
+    ASSERT_NE(NewCity(), nullptr);
+    Place("PlaceNetwork rail 8 23 16 23");
+    Place("PlaceLot " + std::to_string(0x6a4e5801) + " 9 24 0");
+    Place("PlaceLot " + std::to_string(0x6a4e5802) + " 12 24 0");
+    // A frame for the controller manager to take the new buildings in.
+    Tick();
+    auto* occupants = VYRGetCachedCitySubsystemAs<cIVYROccupantManager>(
+        kVYRSubsystemOccupantManager);
+    auto* controllers = VYRGetCachedCitySubsystemAs<cIVYRAutomataControllerManager>(
+        kVYRSubsystemAutomataControllerManager);
+    ASSERT_TRUE(occupants && controllers);
+    for (const auto& [name, x, trains] :
+         {std::tuple{"the bus stop", 9, false}, {"the train station", 12, true}})
+    {
+        SCOPED_TRACE(name);
+        cKWRefPtr<cIVYROccupant> building;
+        ASSERT_TRUE(occupants->GetOccupantInCellOfType(building.AsOutParam(), x, 24,
+                                                       kVYROccupantTypeBuilding));
+        ASSERT_TRUE(building);
+        EXPECT_TRUE(building->IsInGroup(0x1300)) << "listed by the transit menu";
+        EXPECT_EQ(controllers->FindOccupantControllerByName(building.get(), "train_out") !=
+                      nullptr,
+                  trains);
+    }
 }
