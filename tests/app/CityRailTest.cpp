@@ -5,8 +5,9 @@
 #include "automata/cIVYRAutomataControllerManager.h"
 #include "automata/cIVYRAutomataManager.h"
 #include "automata/cIVYRAutomaton.h"
-#include "networks/VYRNetworkTypes.h"
+#include "automata/ground/cVYRTrain.h"
 #include "city/cIVYROccupantManager.h"
+#include "networks/VYRNetworkTypes.h"
 #include "networks/cIVYRNetworkOccupant.h"
 #include "simulation/cIVYRTrafficNetworkMap.h"
 
@@ -43,6 +44,30 @@ protected:
     cIVYRAutomataManager* Vehicles()
     {
         return VYRGetCachedCitySubsystemAs<cIVYRAutomataManager>(kVYRSubsystemVehicleManager);
+    }
+    // The first train of the city; null while none runs.
+    cVYRTrain* FirstTrain()
+    {
+        cIVYRAutomataManager* vehicles = Vehicles();
+        std::set<cIVYRAutomaton*> trains;
+        if (!vehicles || !vehicles->GetAutomataInGroup(kTrainGroup, trains) || trains.empty())
+        {
+            if (vehicles)
+                vehicles->ReleaseAutomatonSet(trains);
+            return nullptr;
+        }
+        auto* train = dynamic_cast<cVYRTrain*>(*trains.begin());
+        vehicles->ReleaseAutomatonSet(trains);
+        return train;
+    }
+    // How many train cars the vehicle manager runs, in a train or not.
+    Uint32 CarsInCity()
+    {
+        std::set<cIVYRAutomaton*> cars;
+        Vehicles()->GetAutomataInGroup(kCarGroup, cars);
+        const Uint32 count = static_cast<Uint32>(cars.size());
+        Vehicles()->ReleaseAutomatonSet(cars);
+        return count;
     }
     // Where the first train of the city stands; false while none runs.
     bool TrainAt(Float32 (&at)[3])
@@ -143,4 +168,62 @@ TEST_F(CityRail, ATrainStationBesideTheRailSendsTrainsAndABusStopNone)
                       nullptr,
                   trains);
     }
+}
+
+// A train on a loop of rail, saved with its cars and opened again, runs on with every car it
+// had: none is left behind on the track, none is dropped. It has four cars, more than the
+// tuning gives a new train, so that a count drawn anew on opening would always lose one.
+TEST_F(CityRail, ATrainKeepsItsCarsWhenTheCityIsSavedAndOpened)
+{
+    ASSERT_NE(NewCity(), nullptr);
+    Place("PlaceNetwork rail 8 20 16 20");
+    Place("PlaceNetwork rail 16 20 16 26");
+    Place("PlaceNetwork rail 16 26 8 26");
+    Place("PlaceNetwork rail 8 26 8 20");
+    Place("ZurSpeedFast");
+    ASSERT_TRUE(RunDays(1));
+    Place("ZurSpeedSlow");
+    auto* map = VYRGetCachedCitySubsystemAs<cIVYRTrafficNetworkMap>(kVYRSubsystemTrafficNetworkMap);
+    ASSERT_NE(map, nullptr);
+    Vehicles()->SetAutomataVisible(true);
+    const Float32 spawn[3] = {12.5f * kCell, map->GetSurfaceHeight(12.5f * kCell, 20.5f * kCell),
+                              20.5f * kCell};
+    cIVYRAutomaton* made = Vehicles()->CreateAndAddAutomaton(kTrainGroup, spawn, kGeneratedFlags,
+                                                             {0, 0, 0}, nullptr, 0, nullptr);
+    ASSERT_NE(made, nullptr);
+    made->PushState(0, nullptr, -1.0f, false, 0, 0, nullptr);
+    ASSERT_NE(FirstTrain(), nullptr);
+    FirstTrain()->SetDesiredCarCount(4);
+    for (int frame = 0; frame < 600 && FirstTrain() && FirstTrain()->GetCarCount() < 4; ++frame)
+        Tick();
+    ASSERT_NE(FirstTrain(), nullptr);
+    ASSERT_EQ(FirstTrain()->GetCarCount(), 4u);
+    ASSERT_EQ(CarsInCity(), 4u);
+
+    ASSERT_TRUE(app->SaveCity(cPXString(PathOf("Rail.vyr")), false));
+    cPXString path;
+    app->GetCity()->GetSaveFilePath(path);
+    ASSERT_TRUE(app->CloseCity());
+    ASSERT_TRUE(Open(path));
+    Place("ZurSpeedSlow");
+    Vehicles()->SetAutomataVisible(true);
+    cVYRTrain* train = FirstTrain();
+    ASSERT_NE(train, nullptr) << "the train was not opened";
+    Float32 first[3] = {};
+    train->GetPosition(first);
+    bool moved = false;
+    for (int frame = 0; frame < 200 && !moved; ++frame)
+    {
+        Tick();
+        train = FirstTrain();
+        ASSERT_NE(train, nullptr) << "the train went at frame " << frame;
+        SCOPED_TRACE(frame);
+        ASSERT_EQ(train->GetCarCount(), 4u);
+        ASSERT_EQ(train->GetDesiredCarCount(), 4u);
+        ASSERT_EQ(CarsInCity(), 4u) << "a car runs apart from its train";
+        Float32 now[3] = {};
+        train->GetPosition(now);
+        moved = std::hypot(now[0] - first[0], now[2] - first[2]) > kCell;
+    }
+    EXPECT_TRUE(moved) << "the opened train stood still";
 }
