@@ -227,3 +227,48 @@ TEST_F(CityRail, ATrainKeepsItsCarsWhenTheCityIsSavedAndOpened)
     }
     EXPECT_TRUE(moved) << "the opened train stood still";
 }
+
+// A road laid across a loop of rail makes a level crossing, which a train running round the
+// loop passes through, on to the track beyond, with its cars.
+TEST_F(CityRail, ATrainPassesTheLevelCrossingOfARoadLaidAcrossItsLoop)
+{
+    ASSERT_NE(NewCity(), nullptr);
+    Place("PlaceNetwork rail 8 20 16 20");
+    Place("PlaceNetwork rail 16 20 16 26");
+    Place("PlaceNetwork rail 16 26 8 26");
+    Place("PlaceNetwork rail 8 26 8 20");
+    Place("PlaceNetwork road 12 16 12 23");
+    Place("ZurSpeedFast");
+    ASSERT_TRUE(RunDays(1));
+    Place("ZurSpeedSlow");
+    auto* map = VYRGetCachedCitySubsystemAs<cIVYRTrafficNetworkMap>(kVYRSubsystemTrafficNetworkMap);
+    ASSERT_NE(map, nullptr);
+    cIVYRNetworkOccupant* crossing = map->FindOccupantAt(
+        12, 20, VYRNetworkTypeBit(kVYRNetworkRail) | VYRNetworkTypeBit(kVYRNetworkRoad), false);
+    ASSERT_NE(crossing, nullptr);
+    EXPECT_EQ(crossing->GetTextureId(), 0x01005c00u) << "no level crossing";
+    Vehicles()->SetAutomataVisible(true);
+    const Float32 spawn[3] = {9.5f * kCell, map->GetSurfaceHeight(9.5f * kCell, 20.5f * kCell),
+                              20.5f * kCell};
+    cIVYRAutomaton* made = Vehicles()->CreateAndAddAutomaton(kTrainGroup, spawn, kGeneratedFlags,
+                                                             {0, 0, 0}, nullptr, 0, nullptr);
+    ASSERT_NE(made, nullptr);
+    made->PushState(0, nullptr, -1.0f, false, 0, 0, nullptr);
+    // Round the loop, the train comes to the crossing's cell and then leaves it for the track
+    // on its other side.
+    bool onCrossing = false;
+    bool passed = false;
+    for (int frame = 0; frame < 2000 && !passed; ++frame)
+    {
+        Tick();
+        Float32 at[3] = {};
+        ASSERT_TRUE(TrainAt(at)) << "the train went at frame " << frame;
+        const bool there = std::floor(at[0] / kCell) == 12.0f && std::floor(at[2] / kCell) == 20.0f;
+        passed = onCrossing && !there;
+        onCrossing = onCrossing || there;
+    }
+    EXPECT_TRUE(passed) << (onCrossing ? "the train stayed on the crossing"
+                                       : "the train never came to the crossing");
+    ASSERT_NE(FirstTrain(), nullptr);
+    EXPECT_GT(FirstTrain()->GetCarCount(), 0u);
+}
