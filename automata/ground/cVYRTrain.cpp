@@ -256,7 +256,9 @@ bool cVYRTrain::Init()
             mCarGroup = group.cars;
             break;
         }
-    if (mCarGroup != 0)
+    // A train opened from a save runs on with the cars it was saved with; drawing its count
+    // anew would drop the cars above the new count, left standing on the track as they fade.
+    if (mCarGroup != 0 && !mCarCountRead)
     {
         const sVYRTrainTuning& tuning = VYRGetTrainTuning();
         SetDesiredCarCount(VYRDrawCarCount(
@@ -987,5 +989,6 @@ bool cVYRTrain::Read(cIKWReadStream& stream)
         return false;
     // The count is a byte everywhere else.
     mDesiredCarCount = std::min<Uint32>(mDesiredCarCount, 255);
+    mCarCountRead = true;
     return VYRReadSpawnPlace(stream, mSpawnPoint, mSpawnSegment, mSpawnLane);
 }

@@ -88,6 +88,8 @@ protected:
     void _CheckDerailment(const cVYRPlayerDriveParams& table);
 
     Uint32 mDesiredCarCount = 0;
+    // Set by a read from a save, whose count the train keeps when it is initialised.
+    bool mCarCountRead = false;
     Uint32 mCarGroup = 0;
     std::vector<cKWRefPtr<cVYRTrainCar>> mCars;
     Float32 mSpawnPoint[3] = {-1.0f, -1.0f, -1.0f};

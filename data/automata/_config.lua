@@ -112,14 +112,15 @@ generator = {
 }
 
 -- The buildings the automata come from, by their occupant group: elementary schools and train
--- stations.
+-- stations. The trains go out from a group of the train stations' own: the transit menu lists
+-- its stops by the transit group 0x1300, which the bus stops share, and a bus stop sends no train.
 occupant_group = {
   elementary_school = {
     group_id = 0x150f,
     controllers = { "k6_bus_out" }
   },
   train_station = {
-    group_id = 0x1300,
+    group_id = 0x1305,
     controllers = { "train_out" }
   }
 }

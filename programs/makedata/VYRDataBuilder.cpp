@@ -1147,8 +1147,10 @@ private:
             }
             else if (kind == "piece")
             {
-                need(6,
-                     "piece <group> <instance> <side> <road|street|rail|tube> <joins -x -z +x +z>");
+                need(
+                    6,
+                    "piece <group> <instance> <side> <road|street|rail|road-rail|street-rail|tube> "
+                    "<joins -x -z +x +z>");
                 _AddPiece(where, keyOf(kTextureType), number(3, 1024), words[4], words[5]);
             }
             else
@@ -3688,23 +3690,34 @@ private:
     // +x, v from side -z to +z. A road or a street is asphalt in a band along each side it joins,
     // between pavements; a road has a dashed centre line on each arm. A track is a bed of
     // ballast along each side it joins, with sleepers across it and two rails along it, on bare
-    // ground. A tube is a shaded pipe wall with a seam every quarter.
+    // ground. A level crossing is a straight road or street, its joins, with a straight track
+    // across it whose rails run over the asphalt. A tube is a shaded pipe wall with a seam every
+    // quarter.
     void _AddPiece(const sWhere& where, const cKWPersistResourceKey& key, Uint32 side,
                    const std::string& look, const std::string& joins)
     {
         if (side < 8 || (side & (side - 1)))
             Refuse(where, "a piece texture's side is a power of two from 8");
-        const bool road = look == "road";
-        if (!road && look != "street" && look != "rail" && look != "tube")
-            Refuse(where, "a piece is drawn as \"road\", \"street\", \"rail\" or \"tube\"");
+        const bool crossing = look == "road-rail" || look == "street-rail";
+        const bool road = look == "road" || look == "road-rail";
+        if (!road && !crossing && look != "street" && look != "rail" && look != "tube")
+            Refuse(where, "a piece is drawn as \"road\", \"street\", \"rail\", \"road-rail\", "
+                          "\"street-rail\" or \"tube\"");
         bool joined[4] = {};
+        bool tracked[4] = {};
         if (look != "tube")
         {
             if (joins.size() != 4 || joins.find_first_not_of("01") != std::string::npos ||
                 joins == "0000")
                 Refuse(where, "the joins are four digits 0 or 1 for -x, -z, +x, +z, one of them 1");
+            if (crossing && joins != "0101" && joins != "1010")
+                Refuse(where, "a level crossing's road joins two opposite sides (0101 or 1010), "
+                              "its track the other two");
             for (Uint32 k = 0; k < 4; ++k)
+            {
                 joined[k] = joins[k] == '1';
+                tracked[k] = crossing && !joined[k];
+            }
         }
         else if (joins != "-")
             Refuse(where, "a tube has no joins (\"-\")");
@@ -3755,12 +3768,22 @@ private:
                     colour = line ? marking : asphalt;
                 else if (inside <= half + 0.04)
                     colour = kerb;
+                if (crossing)
+                {
+                    // The rails run over the asphalt; off the road lies the track's bed.
+                    const Uint32 track = RailPixel(tracked, across, along);
+                    if (track == kRailColour || (inside > half && track != kBareGround))
+                        colour = track;
+                }
                 pixels.push_back(colour);
             }
         _WriteRaw(kArtFile, key, _ShapeTexture(where, key, side, pixels), where);
         mWritten.push_back({kArtFile, key, where, sWritten::kTexture, {}, side, side});
     }
 
+    // The ground off a track, and its rails.
+    static constexpr Uint32 kBareGround = 0xff5e6648;
+    static constexpr Uint32 kRailColour = 0xffc4c6ca;
     // A track's pixel by its distances across and along each arm: the rails, 0.1 either side
     // of the arm's middle, lie over the sleepers, a sleeper every eighth of a cell, on the
     // ballast; what lies off every arm is bare ground.
@@ -3770,14 +3793,14 @@ private:
         constexpr double kBed = 0.24;
         constexpr double kSleeper = 0.17;
         constexpr double kGauge = 0.1;
-        Uint32 colour = 0xff5e6648;
+        Uint32 colour = kBareGround;
         for (Uint32 k = 0; k < 4; ++k)
         {
             if (!joined[k] || along[k] < -kBed || across[k] > kBed)
                 continue;
             if (std::fabs(across[k] - kGauge) < 0.018)
-                return 0xffc4c6ca;
-            if (colour == 0xff5e6648)
+                return kRailColour;
+            if (colour == kBareGround)
                 colour = 0xff8c8476;
             if (across[k] < kSleeper && along[k] >= -kSleeper &&
                 std::fmod(along[k] + 1.0, 0.125) < 0.045)

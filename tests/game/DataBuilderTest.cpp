@@ -2119,6 +2119,8 @@ TEST_F(DataBuilder, ANetworkRuleTheGameWouldSkipFailsTheBuildAtItsLine)
          "src/manifest.txt:1: "},
         {"a piece drawn in no known look", "", "piece 0x1abe787d 0x300 64 gravel 0101\n",
          "src/manifest.txt:1: "},
+        {"a level crossing whose road turns a corner", "",
+         "piece 0x1abe787d 0x5c00 64 road-rail 0011\n", "src/manifest.txt:1: "},
         {"a path set whose magic is in lower case", "vyrpaths\n1.0\n0\n0\n", "paths 0x300 n.txt\n",
          "src/n.txt:1: "},
         {"a car path from a side no cell has",

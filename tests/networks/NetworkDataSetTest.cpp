@@ -26,6 +26,7 @@
 #include "resdb/cIKWPersistResourceFactory.h"
 #include "resdb/cKWTextResource.h"
 #include "resdb/cKWTextResourceFactory.h"
+#include "tests/automata/PathResources.h"
 #include "tests/networks/NetworkRulesFixture.h"
 #include "tests/networks/PlacementBuildFixture.h"
 #include "tests/networks/TestCityView.h"
@@ -407,6 +408,113 @@ TEST_F(NetworkDataSet, RailDraggedWithTheMouseGetsItsOwnPiecesAndIsPaidFor)
         ASSERT_TRUE(corner);
         EXPECT_EQ(corner->GetTextureId(), kDataSetRail | kDataSetCorner);
     }
+}
+
+// A road or a street dragged across a straight rail, or rail across either, makes a level
+// crossing: one piece that carries both networks, with the road's car lanes and walkways
+// along it and the track across it, so that cars and trains both pass. A road that ends on the
+// rail, runs along it or crosses it on the diagonal is refused for its pieces and costs nothing.
+TEST_F(NetworkDataSet, ARoadOrStreetAndRailCrossAtALevelCrossingThatBothPass)
+{
+    constexpr Uint32 kRoadRail = 0x01005c00;
+    constexpr Uint32 kStreetRail = 0x01035c00;
+    ServePathSets(*services);
+    // Drags with the mouse; the tool's refusal while the drag is held.
+    const auto dragByMouse = [&](cBuildTool& tool, VYRNetworkCell from, VYRNetworkCell to)
+    {
+        cTestCityView cityView;
+        cKWRefPtr<cDataSetNetworkView> view(new cDataSetNetworkView());
+        EXPECT_TRUE(view->Init(&tool, tool.GetNetworkType()));
+        view->SetView(&cityView);
+        EXPECT_TRUE(view->OnMouseDown(DataSetAt(from.x), DataSetAt(from.z), 0));
+        view->OnMouseMove(DataSetAt(to.x), DataSetAt(to.z), 0);
+        const Uint32 reason = tool.GetFailureReason();
+        EXPECT_TRUE(view->OnMouseUp(DataSetAt(to.x), DataSetAt(to.z), 0));
+        view->Shutdown();
+        return reason;
+    };
+    const struct
+    {
+        const char* name;
+        Uint32 first, second; // the network laid first, and the one dragged across it
+        bool firstAlongX;
+        Uint32 pieceId;
+        Uint8 orientation;
+    } crossings[] = {
+        {"a road across rail", kVYRNetworkRail, kVYRNetworkRoad, false, kRoadRail, 1},
+        {"rail across a road", kVYRNetworkRoad, kVYRNetworkRail, true, kRoadRail, 1},
+        {"rail across a road along z", kVYRNetworkRoad, kVYRNetworkRail, false, kRoadRail, 0},
+        {"a street across rail", kVYRNetworkRail, kVYRNetworkStreet, true, kStreetRail, 0},
+        {"rail across a street", kVYRNetworkStreet, kVYRNetworkRail, false, kStreetRail, 0},
+    };
+    Sint32 at = 4;
+    for (const auto& c : crossings)
+    {
+        SCOPED_TRACE(c.name);
+        budget.funds = 1000;
+        const VYRNetworkCell middle{at, at};
+        cBuildTool& first = Builder(c.first);
+        cBuildTool& second = Builder(c.second);
+        const VYRNetworkCell alongX[] = {{at - 3, at}, {at + 3, at}};
+        const VYRNetworkCell alongZ[] = {{at, at - 3}, {at, at + 3}};
+        const VYRNetworkCell(&firstCells)[2] = c.firstAlongX ? alongX : alongZ;
+        const VYRNetworkCell(&secondCells)[2] = c.firstAlongX ? alongZ : alongX;
+        ASSERT_EQ(dragByMouse(first, firstCells[0], firstCells[1]), 0u);
+        EXPECT_EQ(dragByMouse(second, secondCells[0], secondCells[1]), 0u);
+        ExpectPieces({{middle.x, middle.z, c.pieceId, c.orientation}});
+        cKWRefPtr<cVYRNetworkOccupant> crossing = FiledAt(middle.x, middle.z);
+        ASSERT_TRUE(crossing);
+        const Uint32 road = c.first == kVYRNetworkRail ? c.second : c.first;
+        EXPECT_EQ(crossing->GetFlags() & kVYRNetworkFlagTypes,
+                  (1u << road) | (1u << kVYRNetworkRail));
+        // The road runs along x when the piece is turned once; the track crosses it.
+        const Uint8 roadSide = c.orientation == 1 ? 0 : 1;
+        const Uint8 trackSide = roadSide ^ 1;
+        cIVYRPathInfo* paths = crossing->GetPathInfo();
+        ASSERT_TRUE(paths);
+        for (const auto& [type, side] : {std::pair{Uint32(1), roadSide},
+                                         {Uint32(2), roadSide},
+                                         {kDataSetTrackPaths, trackSide}})
+        {
+            SCOPED_TRACE(testing::Message() << "paths " << type << " from side " << int(side));
+            const Uint8 across = side + 2;
+            EXPECT_GT(paths->CountPaths(type, side, across), 0u);
+            EXPECT_GT(paths->CountPaths(type, across, side), 0u);
+            const Uint8 other = side ^ 1;
+            EXPECT_EQ(paths->CountPaths(type, other, Uint8(other + 2)), 0u);
+            EXPECT_EQ(paths->CountPaths(type, Uint8(other + 2), other), 0u);
+        }
+        // Both drags are paid for, the second at least for its six cells off the crossing.
+        EXPECT_LE(budget.funds, 1000 - 7 * gNetworkTypeRules[c.first].tuning.costPerCell -
+                                    6 * gNetworkTypeRules[c.second].tuning.costPerCell);
+        at += 10;
+    }
+
+    // Rail along z at x = 30; a road that ends on it, runs along it or crosses it on the
+    // diagonal gets no piece, and the rail stays as it was.
+    cBuildTool& rail = Builder(kVYRNetworkRail);
+    ASSERT_EQ(dragByMouse(rail, {30, 20}, {30, 40}), 0u);
+    const Sint64 funds = budget.funds;
+    const struct
+    {
+        const char* name;
+        VYRNetworkCell from, to;
+    } refused[] = {
+        {"a road ending on the rail", {26, 24}, {30, 24}},
+        {"a road laid along the rail", {30, 26}, {30, 32}},
+        {"a road across the rail on the diagonal", {27, 33}, {33, 39}},
+    };
+    for (const auto& r : refused)
+    {
+        SCOPED_TRACE(r.name);
+        cBuildTool& road = Builder();
+        EXPECT_EQ(dragByMouse(road, r.from, r.to), kVYRNetworkFailPieces);
+        EXPECT_EQ(budget.funds, funds);
+    }
+    cKWRefPtr<cVYRNetworkOccupant> track = FiledAt(30, 36);
+    ASSERT_TRUE(track);
+    EXPECT_EQ(track->GetTextureId(), kDataSetRail | kDataSetStraight);
+    EXPECT_EQ(track->GetFlags() & kVYRNetworkFlagTypes, 1u << kVYRNetworkRail);
 }
 
 // Drags a player makes to the map's rim or onto water. One refused shows its reason and no
