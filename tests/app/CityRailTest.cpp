@@ -95,26 +95,27 @@ protected:
 TEST_F(CityRail, ATrainPutOnLaidRailRunsAlongTheLine)
 {
     ASSERT_NE(NewCity(), nullptr);
-    Place("PlaceNetwork rail 8 23 16 23");
+    Place("PlaceNetwork rail 8 23 24 23");
     // A day for the traffic's map to take the line in, then the clock at its slowest.
     Place("ZurSpeedFast");
     ASSERT_TRUE(RunDays(1));
     Place("ZurSpeedSlow");
     auto* map = VYRGetCachedCitySubsystemAs<cIVYRTrafficNetworkMap>(kVYRSubsystemTrafficNetworkMap);
     ASSERT_NE(map, nullptr);
-    for (Sint32 x = 8; x <= 16; ++x)
+    for (Sint32 x = 8; x <= 24; ++x)
     {
         SCOPED_TRACE(x);
         cIVYRNetworkOccupant* piece =
             map->FindOccupantAt(x, 23, VYRNetworkTypeBit(kVYRNetworkRail), false);
         ASSERT_NE(piece, nullptr) << "no rail laid";
-        EXPECT_EQ(piece->GetTextureId(), x == 8 || x == 16 ? 0x01000300u : 0x01004b00u);
+        EXPECT_EQ(piece->GetTextureId(), x == 8 || x == 24 ? 0x01000300u : 0x01004b00u);
     }
     cIVYRAutomataManager* vehicles = Vehicles();
     ASSERT_NE(vehicles, nullptr);
     // The city view shows the automata from a near zoom on.
     vehicles->SetAutomataVisible(true);
-    const Float32 spawn[3] = {10.5f * kCell, map->GetSurfaceHeight(10.5f * kCell, 23.5f * kCell),
+    // In the line's middle: the train heads either way, and one that meets the line's end goes.
+    const Float32 spawn[3] = {16.5f * kCell, map->GetSurfaceHeight(16.5f * kCell, 23.5f * kCell),
                               23.5f * kCell};
     cIVYRAutomaton* made = vehicles->CreateAndAddAutomaton(kTrainGroup, spawn, kGeneratedFlags,
                                                            {0, 0, 0}, nullptr, 0, nullptr);
