@@ -69,6 +69,9 @@ struct sKind
     Uint32 lotProp = 0;
     // A prop every lot of the kind stands at each end of its building's runway; 0 for none.
     Uint32 runwayEnd = 0;
+    // A lot of the kind stands at the water's edge: its front row is water, its building
+    // reaches over it to the lot's front edge and the levelling leaves the water's ground be.
+    bool waterFront = false;
 };
 
 const std::vector<sKind>& Kinds()
@@ -162,8 +165,17 @@ const std::vector<sKind>& Kinds()
          0,
          0x5a4ec003},
         // A seaport may keep a boat moored at its quay, and its lot stands the harbour light
-        // there, which the seaport developer turns red where no water leads to the sea.
-        {"seaport", 0, 0, 0, {{"berth", 0x4c18336d, "BerthBoat", eValue::kUint8}}, {}, 0x5a4ec002},
+        // there, which the seaport developer turns red where no water leads to the sea. Its
+        // quay stands over the water the boat moors on.
+        {"seaport",
+         0,
+         0,
+         0,
+         {{"berth", 0x4c18336d, "BerthBoat", eValue::kUint8}},
+         {},
+         0x5a4ec002,
+         0,
+         true},
         // A landmark draws people to the homes and shops around it as far as its department
         // funds it: the effect is its strength and its reach in cells. Its tag lets one of it
         // stand in a city.
@@ -303,7 +315,8 @@ public:
         if (across == 0 || deep == 0)
             Refuse("a lot is one cell or more each way");
         out.width = static_cast<Float32>(across * kCellSide - 2 * kLotMargin);
-        out.depth = static_cast<Float32>(deep * kCellSide - 2 * kLotMargin);
+        out.depth =
+            static_cast<Float32>(deep * kCellSide - (mKind.waterFront ? 1 : 2) * kLotMargin);
         out.height = static_cast<Float32>(Whole(row.at("height"), "height", 256));
         if (out.height == 0.0f)
             Refuse("a building has a height");
@@ -466,11 +479,12 @@ private:
     static std::string _Lot(const std::string& name, const sVYRCivicBuilding& building,
                             Uint32 across, Uint32 deep, const sKind& kind)
     {
-        const Float32 x = static_cast<Float32>(across * kCellSide) / 2,
-                      z = static_cast<Float32>(deep * kCellSide) / 2;
         const Float32 margin = kLotMargin;
+        // The building's front, the lot's first row, stands at the lot's edge over the water.
+        const Float32 front = kind.waterFront ? 0.0f : margin;
         const Float32 right = static_cast<Float32>(across * kCellSide) - margin,
                       far = static_cast<Float32>(deep * kCellSide) - margin;
+        const Float32 x = static_cast<Float32>(across * kCellSide) / 2, z = (front + far) / 2;
         std::vector<std::string> lines = {
             "0x00000010:{\"ExemplarType\"}=Uint32:0:{" + Hex(kLotType) + "}",
             "0x00000020:{\"ExemplarName\"}=String:0:{\"" + name + " lot\"}",
@@ -480,7 +494,7 @@ private:
             "0x27812837:{\"GrowthStage\"}=Uint8:0:{0x01}",
             "0x4a4a88f0:{\"RoadEdges\"}=Uint8:0:{0x08}",
             "0x88edc900:{\"LotObject0\"}=Uint32:13:{0x00000000,0x00000000,0x00000000," + _Fixed(x) +
-                ",0x00000000," + _Fixed(z) + "," + _Fixed(margin) + "," + _Fixed(margin) + "," +
+                ",0x00000000," + _Fixed(z) + "," + _Fixed(margin) + "," + _Fixed(front) + "," +
                 _Fixed(right) + "," + _Fixed(far) + ",0x00000000," +
                 Hex(0x10000 | (building.instance & 0xffff)) + "," + Hex(building.instance) + "}"};
         const auto prop = [&](Float32 px, Float32 pz, Uint32 exemplar)
@@ -493,6 +507,18 @@ private:
                             ",0x00000000," + Hex(((n + 1) << 16) | (building.instance & 0xffff)) +
                             "," + Hex(exemplar) + "}");
         };
+        // The front row, whose every cell must be water, and open water two cells deep beyond
+        // it for the boat; the lot's ground is levelled round the water.
+        if (kind.waterFront)
+        {
+            const Uint32 n = static_cast<Uint32>(lines.size()) - 7;
+            const Float32 row = kCellSide, wide = static_cast<Float32>(across * kCellSide);
+            lines.push_back(Hex(0x88edc900 + n) + ":{\"LotObject" + std::to_string(n) +
+                            "\"}=Uint32:13:{0x00000005,0x00000000,0x00000000," + _Fixed(x) +
+                            ",0x00000000," + _Fixed(row / 2) + ",0x00000000,0x00000000," +
+                            _Fixed(wide) + "," + _Fixed(row) + ",0x00000000," +
+                            Hex(((n + 1) << 16) | (building.instance & 0xffff)) + ",0x00000001}");
+        }
         // In the margin behind the building's right corner, clear of the building.
         if (kind.lotProp)
             prop(right + margin / 2, far + margin / 2, kind.lotProp);
@@ -505,6 +531,8 @@ private:
             prop(runway, margin + 2, kind.runwayEnd);
             prop(runway, far - 2, kind.runwayEnd);
         }
+        if (kind.waterFront)
+            lines.push_back("0x89136440:{\"LotWaterFront\"}=Uint8:0:{0x01}");
         return _Exemplar(lines);
     }
 

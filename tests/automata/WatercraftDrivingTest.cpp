@@ -3,6 +3,7 @@
 #include "automata/base/cVYRAutomatonStateRecord.h"
 #include "automata/script/cVYRDriveParams.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -374,4 +375,48 @@ TEST_F(WatercraftDriving, WhileTheDriveHoldsTheOthersTheDrivenBoatSailsOnItsThro
     EXPECT_LE(record.mThrottle[0], record.mThrottle[2]);
     EXPECT_GT(driven->GetMotionPosition()[2], 512.0f + 8.0f) << "half a cell on at least";
     EXPECT_EQ(moored->GetMotionPosition()[2], 600.0f) << "the held boat stays";
+}
+
+// A quay whose building reaches over its lot's front row of water to the lot's edge, as the
+// cargo dock's does, moors its boat ahead of it on open water, clear of the land behind; taken
+// over, the boat sails off its berth on its throttle and is never set back by a land contact.
+TEST_F(WatercraftDriving, TheBoatMooredAtAQuayOverTheWaterSailsOffItsBerthOnItsThrottle)
+{
+    // The lot's three back rows are land, its front row, z = 31, water.
+    for (Sint32 x = 36; x <= 38; ++x)
+        for (Sint32 z = 28; z <= 30; ++z)
+            water.land.insert({x, z});
+    cKWRefPtr<cVYRBuildingOccupant> quay(new cVYRBuildingOccupant());
+    quay->SetBoundingBox({36 * 16.0f + 4.0f, 0.0f, 28 * 16.0f + 4.0f},
+                         {39 * 16.0f - 4.0f, 10.0f, 32 * 16.0f});
+    SetPropertyBool(quay->GetPropertyHolder(), 0x6c183ffb, true);
+    Manager().OnOccupantInserted(quay.get());
+    auto& berth = Manager().Berths().at(quay.get());
+    ASSERT_TRUE(Manager()._LaunchBerthBoat(berth, kVYRBerthBoatGroupDefault));
+    auto* boat = static_cast<cTestBoat*>(berth.boat.get());
+    ASSERT_TRUE(boat);
+    const Float32 moored[3] = {boat->GetMotionPosition()[0], boat->GetMotionPosition()[1],
+                               boat->GetMotionPosition()[2]};
+    const Float32 half = boat->GetRadius();
+    for (const Float32 along : {moored[2] - half, moored[2] + half})
+        EXPECT_TRUE(water.IsCellNavigable(static_cast<Sint32>(std::floor(moored[0] / 16.0f)),
+                                          static_cast<Sint32>(std::floor(along / 16.0f)), 0,
+                                          nullptr))
+            << "the hull over open water at " << along;
+
+    cVYROccupantGroup* made = scripts->CreateOccupantGroup("dock boat", 0x4421, true);
+    made->mPlayerDrive = std::make_unique<cVYRPlayerDriveParams>();
+    made->mPlayerDrive->MaxSpeed = 0.3f;
+    boat->SetTemplate(made);
+    boat->PushState(kVYRWatercraftStateDriven, nullptr, -1.0f, false, 0, 0, nullptr);
+    ASSERT_TRUE(boat->SetControl(0, true));
+    Float32 furthest = moored[2];
+    for (int tick = 0; tick < 90; ++tick)
+    {
+        ASSERT_TRUE(boat->Update(0, 33.0f));
+        EXPECT_GE(boat->GetMotionPosition()[2], furthest) << "set back at tick " << tick;
+        furthest = std::max(furthest, boat->GetMotionPosition()[2]);
+    }
+    EXPECT_GT(boat->GetMotionSpeed(), 0.0f) << "the throttle took";
+    EXPECT_GT(furthest, moored[2] + 8.0f) << "half a cell off the berth at least";
 }

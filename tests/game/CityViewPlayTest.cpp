@@ -1347,7 +1347,7 @@ const sGameRunResult& FoundedDriveRun()
                   "vyrapp.PlaceLot(0x6a4e5001, 22, 16, 0)\n"
                   "vyrapp.PlaceLot(0x6a4e5901, 34, 8, 0)\n"
                   "local _, sea = vyrapp.GetSeaLevel()\n"
-                  "vyrapp.SetCellAltitude(30, 34, 46, 46, sea - 20)\n"
+                  "vyrapp.SetCellAltitude(30, 31, 46, 46, sea - 20)\n"
                   "vyrapp.PlaceLot(0x6a4e5902, 37, 30, 0)\n"
                   "vyrapp.ZurSpeedFast()\n" +
                   WaitForOccupantsLua("Building", "buildings", 10) +

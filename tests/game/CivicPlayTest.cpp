@@ -581,6 +581,9 @@ const sGameRunResult& ServicesRun()
                   "  return type(v) == \"number\" and math.floor(v + 0.5) or -1 end\n"
                   "vyrapp.PlaceNetwork(\"road\", 2, 31, 60, 31)\n"
                   "vyrapp.PlaceZone(1, 2, 28, 40, 30)\n"
+                  // A pond for the cargo dock's front row, which no water joins to the sea.
+                  "local _, sea = vyrapp.GetSeaLevel()\n"
+                  "vyrapp.SetCellAltitude(29, 36, 32, 40, sea - 20)\n"
                   "placed = placed .. tostring(vyrapp.PlaceLot(0x6a4e5001, 19, 35, 0))\n";
         for (const sServiceBuilding& building : kServiceBuildings)
             run.lua += "placed = placed .. tostring(vyrapp.PlaceLot(" +
@@ -882,7 +885,7 @@ TEST(PlayTest, EachKindOfCityBuildingsWindowReadsItsCostAndFunding)
         << "the month's expenses " << before << " and then " << after;
 }
 
-// The cargo dock stands inland, where no water leads to the sea: a month after it was placed
+// The cargo dock stands at a pond, where no water leads to the sea: a month after it was placed
 // the seaport developer has found so, and the harbour light at its quay shows its red lamp over
 // the red board.
 TEST(PlayTest, AnInlandCargoDocksHarbourLightShowsRed)

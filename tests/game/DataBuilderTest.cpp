@@ -39,6 +39,7 @@
 #include "resdb/cKWTextResourceFactory.h"
 #include "simulation/development/VYRBuildingTypes.h"
 #include "simulation/dispatch/VYRDispatchGroups.h"
+#include "simulation/lots/VYRLotObjectPlacement.h"
 #include "simulation/services/cVYRFireProtectionSimulator.h"
 #include "simulation/services/cVYRPoliceSimulator.h"
 #include "terrain/engine/TRNTerrainTunables.h"
@@ -66,6 +67,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -1350,6 +1352,55 @@ TEST_F(DataBuilder, TheAirstripsLotStandsARunwayEndAtEachEndOfItsRunway)
     }
     EXPECT_FLOAT_EQ(ends[0].x, ends[1].x) << "the runway runs along the lot's depth";
     EXPECT_GT(std::fabs(ends[0].z - ends[1].z), 0.9f * depth) << "the runway's whole length";
+    resources->RemoveSegment(base);
+}
+
+// The cargo dock's lot stands at the water's edge: its front row is a docking water object, the
+// building reaches over it to the lot's front edge, where its boat moors on the open water
+// beyond, the levelling leaves the water's ground be, and the harbour light stands on the land.
+TEST_F(DataBuilder, TheCargoDocksLotReachesOverItsFrontRowOfWater)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildRepository());
+    cKWRefPtr<cKWDBSegmentPackedFile> base = Open("Varnholt Base.dat");
+    ASSERT_TRUE(base);
+    ASSERT_NO_FATAL_FAILURE(UseBase(base));
+    cKWRefPtr<cVYRLotConfiguration> lot(new cVYRLotConfiguration());
+    ASSERT_TRUE(lot->Load({kKWExemplarType, kLotGroup, 0x6a4e5902}, 2));
+    EXPECT_TRUE(lot->GetOptionFlagA()) << "the levelling keeps off the water";
+    Uint32 across = 0, deep = 0;
+    lot->GetSize(across, deep);
+    // The lot at cells (10, 20) facing the city's +z, where its front row lies.
+    const Float32 extent[4] = {160.0f, 320.0f, 160.0f + 16.0f * static_cast<Float32>(across),
+                               320.0f + 16.0f * static_cast<Float32>(deep)};
+    const auto reach = [&extent](const cVYRLotObject& object)
+    {
+        const sVYRLotObjectPlacement placed = VYRPlaceLotObject(extent, 0, object);
+        return std::array<Float32, 4>{std::min(placed.cornerA[0], placed.cornerB[0]),
+                                      std::min(placed.cornerA[1], placed.cornerB[1]),
+                                      std::max(placed.cornerA[0], placed.cornerB[0]),
+                                      std::max(placed.cornerA[1], placed.cornerB[1])};
+    };
+    std::vector<const cVYRLotObject*> water, props;
+    for (const cVYRLotObject& object : lot->GetObjects())
+        if (object.type == kVYRLotObjectWaterConstraint)
+            water.push_back(&object);
+        else if (object.type == kVYRLotObjectProp)
+            props.push_back(&object);
+    ASSERT_EQ(water.size(), 1u);
+    ASSERT_FALSE(water[0]->ids.empty());
+    EXPECT_EQ(water[0]->ids[0], 1u) << "a docking object";
+    // Turned as the lot, so the open water it asks for lies beyond the lot's front edge.
+    EXPECT_EQ(water[0]->rotation, 0u);
+    const std::array<Float32, 4> row = reach(*water[0]);
+    EXPECT_FLOAT_EQ(row[0], extent[0]);
+    EXPECT_FLOAT_EQ(row[2], extent[2]);
+    EXPECT_FLOAT_EQ(row[1], extent[3] - 16.0f) << "the front row only";
+    EXPECT_FLOAT_EQ(row[3], extent[3]);
+    const std::array<Float32, 4> building = reach(*lot->GetBuildingObject());
+    EXPECT_FLOAT_EQ(building[3], extent[3]) << "the quay reaches the lot's front edge";
+    EXPECT_LT(building[1], extent[3] - 16.0f) << "and stands on the land behind";
+    ASSERT_EQ(props.size(), 1u) << "the harbour light";
+    EXPECT_LE(reach(*props[0])[3], extent[3] - 16.0f) << "the harbour light on the land";
     resources->RemoveSegment(base);
 }
 

@@ -197,8 +197,8 @@ const sCityPlay& WalkersPlay()
             "vyrapp.PlaceNetwork(\"pipe\", 4, 18, 28, 18)\n"
             "vyrapp.PlaceLot(0x6a4e5901, 34, 8, 0)\n"
             "local _, sea = vyrapp.GetSeaLevel()\n"
-            "vyrapp.SetCellAltitude(30, 34, 46, 46, sea - 20)\n"
-            // The dock's front, towards +z, stands at the lake's shore.
+            "vyrapp.SetCellAltitude(30, 31, 46, 46, sea - 20)\n"
+            // The dock's front row, towards +z, lies in the lake.
             "vyrapp.PlaceLot(0x6a4e5902, 37, 30, 0)\n"
             // A loop of rail south of the street, in view, and the train station inside it.
             "vyrapp.PlaceNetwork(\"rail\", 9, 23, 15, 23)\n"
