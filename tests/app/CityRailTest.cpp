@@ -151,8 +151,8 @@ TEST_F(CityRail, ATrainStationBesideTheRailSendsTrainsAndABusStopNone)
     Place("PlaceLot " + std::to_string(0x6a4e5802) + " 12 24 0");
     // A frame for the controller manager to take the new buildings in.
     Tick();
-    auto* occupants = VYRGetCachedCitySubsystemAs<cIVYROccupantManager>(
-        kVYRSubsystemOccupantManager);
+    auto* occupants =
+        VYRGetCachedCitySubsystemAs<cIVYROccupantManager>(kVYRSubsystemOccupantManager);
     auto* controllers = VYRGetCachedCitySubsystemAs<cIVYRAutomataControllerManager>(
         kVYRSubsystemAutomataControllerManager);
     ASSERT_TRUE(occupants && controllers);
@@ -165,8 +165,7 @@ TEST_F(CityRail, ATrainStationBesideTheRailSendsTrainsAndABusStopNone)
                                                        kVYROccupantTypeBuilding));
         ASSERT_TRUE(building);
         EXPECT_TRUE(building->IsInGroup(0x1300)) << "listed by the transit menu";
-        EXPECT_EQ(controllers->FindOccupantControllerByName(building.get(), "train_out") !=
-                      nullptr,
+        EXPECT_EQ(controllers->FindOccupantControllerByName(building.get(), "train_out") != nullptr,
                   trains);
     }
 }
