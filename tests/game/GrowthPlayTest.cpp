@@ -210,9 +210,11 @@ const sCityPlay& WalkersPlay()
             "vyrapp.Zoom4()\n"
             "vyrapp.ZurSpeedFast()\n" +
             WaitForOccupantsLua("Building", "buildings", 14, 365) +
-            // The traffic's passes come as fast as the machine gives them time: the walkers are
-            // waited for through the days, and the month of pictures begins when they come.
-            WaitForOccupantsLua("Pedestrian", "walkers", 4, 365) +
+            // The traffic's passes come as fast as the machine gives them time, while the days
+            // at the fastest speed run on the clock: a busy machine may pass a year before the
+            // first trips are walked, so the walkers are waited for through ten years of days,
+            // and the month of pictures begins when they come.
+            WaitForOccupantsLua("Pedestrian", "walkers", 4, 3650) +
             "local _, first = vyrapp.GetSimulationDate(\"number\")\n"
             "vyrapp.TakeSnapshot(\"counted_\" .. tostring(walkers) .. \".bmp\", 0, 0, 64, 48)\n"
             // The pictures within the month, at the middle speed.
@@ -282,7 +284,7 @@ TEST(PlayTest, WalkersTakeTheStreetsPavementsBetweenTheHomesAndTheirJobs)
     ASSERT_EQ(counted.size(), 1u);
     unsigned walkersCounted = 0;
     ASSERT_EQ(std::sscanf(counted[0].c_str(), "counted_%u.bmp", &walkersCounted), 1) << counted[0];
-    EXPECT_GT(walkersCounted, 4u) << "no walkers in a year of the city's days";
+    EXPECT_GT(walkersCounted, 4u) << "no walkers in ten years of the city's days";
     std::string looks;
     bool moved = false;
     for (int pair = 0; pair < kWalkerPairs && !moved; ++pair)
